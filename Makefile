@@ -1,0 +1,56 @@
+# Set-up, build and test on a fresh Debian machine.
+#   make run                 installs, builds, runs the demo on examples/
+#   make run ARGS="filter input=my.vcf tag=PASS"
+#   make test                installs, builds, runs every test, then again
+#                            under AddressSanitizer + UndefinedBehaviorSanitizer
+#                            and the threading tests under ThreadSanitizer
+
+JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD  ?= build
+ASAN   ?= build-asan
+TSAN   ?= build-tsan
+ARGS   ?=
+
+.PHONY: all deps build run test test-release test-asan test-tsan bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+$(BUILD)/Makefile: | deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+build: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+ifeq ($(strip $(ARGS)),)
+	@bash examples/demo.sh $(BUILD)/alleq
+else
+	$(BUILD)/alleq $(ARGS)
+endif
+
+test-release: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan: deps
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DALLEQ_SANITIZE=address
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+test-tsan: deps
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DALLEQ_SANITIZE=thread
+	cmake --build $(TSAN) -j $(JOBS)
+	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) -L threads
+
+test: test-release test-asan test-tsan
+
+bench: build
+	bash bench/run.sh
+
+clean:
+	rm -rf $(BUILD) $(ASAN) $(TSAN)
