@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 # A cohort of three chromosomes: the example calls, with chr2 copied as chr3.
 {
   grep '^##' "$root/examples/calls.vcf" | grep -v '^##contig'
-  printf '##contig=<ID=chr1,length=2000>\n##contig=<ID=chr2,length=2000>\n##contig=<ID=chr3,length=2000>\n'
+  printf '##contig=<ID=chr1,length=100000>\n##contig=<ID=chr2,length=200000>\n##contig=<ID=chr3,length=200000>\n'
   grep '^#C' "$root/examples/calls.vcf"
   grep -v '^#' "$root/examples/calls.vcf"
   grep -v '^#' "$root/examples/calls.vcf" | awk -F'\t' -v OFS='\t' '$1=="chr2" {$1="chr3"; print}'
@@ -66,20 +66,20 @@ check_results() {  # outdir
     || fail "$1: merged statistics differ"
 }
 
-# One region per chromosome, then chunks of 700 bases (several per chromosome).
+# One region per chromosome, then chunks of 50 kb: 2 + 4 + 4, some of them empty.
 run_workflow per-chromosome 0
 check_results per-chromosome
-run_workflow chunked 700
+run_workflow chunked 50000
 check_results chunked
 regions=$(ls chunked/regions | wc -l)
-[ "$regions" -ge 6 ] || fail "expected at least 6 chunks, got $regions"
+[ "$regions" -eq 10 ] || fail "expected 10 chunks, got $regions"
 
 # Deleting one region's output recomputes that region only.
 touch -d 1999-01-01 cohort.vcf.gz cohort.vcf.gz.tbi
 find chunked/regions -type f -exec touch -d 2000-01-01 {} +
 victim=$(ls chunked/regions | sed -n 2p)
 rm chunked/regions/"$victim"/cohort.hfilter.ad.pl.vcf
-run_workflow chunked 700
+run_workflow chunked 50000
 changed=$(find chunked/regions -type f -newermt '2000-01-02' | cut -d/ -f3 | sort -u)
 [ "$changed" = "$victim" ] || fail "rerun touched regions: $(echo $changed)"
 check_results chunked
