@@ -1,7 +1,8 @@
 // A fixed pool of worker threads with one first-in-first-out task queue.
 // enqueue() hands back a future; every task queued before destruction runs
 // before the destructor returns; an error raised in a task comes out of its
-// future.
+// future. A pool in which no worker could be started runs each task on the
+// calling thread inside enqueue(), so a wait on a future never hangs.
 #pragma once
 
 #include <condition_variable>
@@ -15,6 +16,16 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+// The number of workers for a requested count (threads=): at least one, so a
+// batch never waits on tasks nobody runs, and at most 8 per hardware thread,
+// so a huge or negative count never asks for an unbounded number of threads.
+inline size_t pool_worker_count(long requested,
+                                unsigned hardware_threads = std::thread::hardware_concurrency()) {
+    const long cap = 8L * static_cast<long>(hardware_threads > 0 ? hardware_threads : 1);
+    if (requested < 1) return 1;
+    return static_cast<size_t>(requested < cap ? requested : cap);
+}
 
 class ThreadPool {
 public:
@@ -41,7 +52,11 @@ public:
         {
             std::unique_lock<std::mutex> lock(queue_mutex_);
             if (stop_) throw std::runtime_error("enqueue on stopped ThreadPool");
-            tasks_.emplace([task] { (*task)(); });
+            if (!workers_.empty()) tasks_.emplace([task] { (*task)(); });
+        }
+        if (workers_.empty()) {
+            (*task)();
+            return result;
         }
         condition_.notify_one();
         return result;

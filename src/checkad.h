@@ -1,0 +1,18 @@
+// checkad: process-wide state and the per-variant task (also used by tests).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pipeline.h"
+
+extern batch::ResultMap checkad_data;
+extern batch::ChangeLog checkad_change_log;
+extern std::vector<std::string> checkad_sample_list;
+extern int checkad_missing_count;
+extern int checkad_number_of_variants;
+extern int checkad_number_of_samples;
+
+// Judges every sample of one variant and stores the rewritten line and the
+// change-log entries; `sample_names` are the header columns.
+int checkad_task(const batch::TaskRecord& record, const std::vector<std::string>& sample_names);

@@ -1,0 +1,228 @@
+#include "pipeline.h"
+
+#include <cstdio>
+#include <exception>
+#include <future>
+#include <memory>
+
+#include "ThreadPool.h"
+#include "functions.h"
+#include "output_file.h"
+#include "settings.h"
+#include "text_numbers.h"
+#include "vcf_input.h"
+#include "vcf_reader.h"
+
+namespace batch {
+
+namespace {
+
+class Batcher {
+public:
+    explicit Batcher(BatchPlan& plan) : plan_(plan) {}
+
+    bool run();
+
+private:
+    void handle_header(std::string_view line, bool column_header);
+    void handle_data(std::string_view line);
+    void queue(std::string_view line, int pos);
+    void flush(bool final_flush);
+    void write_results();
+
+    BatchPlan& plan_;
+    std::vector<std::unique_ptr<OutputFile>> files_;
+    std::vector<OutputFile*> file_list_;
+    std::unique_ptr<OutputFile> change_file_;
+    std::unique_ptr<ThreadPool> pool_;
+    std::vector<std::future<int>> futures_;
+    std::vector<std::string> header_lines_;
+    std::vector<std::string_view> columns_;
+    RegionWindow window_{v_chr, vstart, vend};
+    MalformedLines malformed_;
+    bool stop_reading_ = false;
+    int format_index_ = 0;
+    int info_index_ = 0;
+    int filter_index_ = 0;
+    int column_count_ = 0;
+    int variant_number_ = 0;
+    int batch_count_ = 0;
+    int failed_tasks_ = 0;
+    std::string first_failure_;
+};
+
+bool Batcher::run() {
+    v_vcf = v_input;
+    v_out = v_output;
+    variant_number_ = plan_.first_variant_number;
+
+    screen_message(screen_size, 0, "", 1, 0);
+    screen_message(screen_size, 0, Program_name + "::" + plan_.title_word, 1, v_quiet);
+    if (plan_.prepare) plan_.prepare();
+
+    for (const ResultOutput& output : plan_.outputs) {
+        files_.push_back(std::make_unique<OutputFile>(output.path));
+        file_list_.push_back(files_.back().get());
+    }
+    if (plan_.change_log) change_file_ = std::make_unique<OutputFile>(plan_.change_log_path);
+
+    screen_message(screen_size, 2, "Loading and processing ...", 2, v_quiet);
+
+    const size_t wanted = pool_worker_count(v_threads);
+    pool_ = std::make_unique<ThreadPool>(wanted);
+    if (pool_->failed_starts() > 0) {
+        if (pool_->size() == 0)
+            warnings.push_back("No worker thread could be started; the variants were processed on the main thread.");
+        else
+            warnings.push_back("Only " + std::to_string(pool_->size()) + " of " + std::to_string(wanted) +
+                               " worker threads could be started; the run went on with them.");
+    }
+
+    LineReader reader(v_vcf);
+    if (plan_.input_must_open && !reader.is_open()) {
+        std::fputs("error", stdout);
+        std::fflush(stdout);
+        return false;
+    }
+
+    std::string_view line;
+    while (!stop_reading_ && reader.next(line)) {
+        switch (classify_line(line)) {
+            case LineKind::Meta: handle_header(line, false); break;
+            case LineKind::ColumnHeader: handle_header(line, true); break;
+            case LineKind::Empty: break;
+            case LineKind::Data: handle_data(line); break;
+        }
+    }
+    flush(true);
+    report_unreadable_input(reader, v_vcf);
+    malformed_.report();
+    if (failed_tasks_ > 0) {
+        warnings.push_back(std::to_string(failed_tasks_) + " variant" + (failed_tasks_ == 1 ? "" : "s") +
+                           " could not be processed (" + first_failure_ + ")");
+        mark_run_failed();
+    }
+
+    for (auto& file : files_) file->close();
+    if (change_file_) change_file_->close();
+    screen_message(screen_size, 2, "Loading and processing ... done", 1, v_quiet);
+    return true;
+}
+
+void Batcher::handle_header(std::string_view line, bool column_header) {
+    if (column_header) {
+        split_fields(line, '\t', columns_);
+        format_index_ = find_column_index(columns_, "FORMAT", format_index_);
+        filter_index_ = find_column_index(columns_, "FILTER", filter_index_);
+        info_index_ = find_column_index(columns_, "INFO", info_index_);
+        column_count_ = static_cast<int>(columns_.size());
+        if (plan_.on_column_header)
+            plan_.on_column_header(ColumnHeader{line, columns_, format_index_, info_index_, filter_index_});
+    }
+    if (!plan_.keep_header_line || plan_.keep_header_line(line, column_header)) header_lines_.emplace_back(line);
+}
+
+void Batcher::handle_data(std::string_view line) {
+    if (plan_.count_every_data_line) ++count_total;
+    // The main thread needs only CHROM and POS; the task splits the rest.
+    split_leading_fields(line, '\t', 2, columns_);
+    switch (window_.judge(columns_)) {
+        case WindowVerdict::Skip: return;
+        case WindowVerdict::Stop: stop_reading_ = true; return;
+        case WindowVerdict::BadPosition: malformed_.bad_position(); return;
+        case WindowVerdict::Use: break;
+    }
+    // POS is the result key, so a line without a readable one cannot be placed.
+    int pos = 0;
+    if (columns_.size() < 2 || !parse_int_prefix(columns_[1], pos)) {
+        malformed_.bad_position();
+        return;
+    }
+    queue(line, pos);
+}
+
+void Batcher::queue(std::string_view line, int pos) {
+    switch (plan_.flush_point) {
+        case FlushPoint::BeforeCounting:
+            if (batch_count_ == buffer) flush(false);
+            ++batch_count_;
+            ++count_total;
+            break;
+        case FlushPoint::AfterCounting:
+            ++count_total;
+            ++batch_count_;
+            if (batch_count_ == buffer) flush(false);
+            break;
+        case FlushPoint::Never:
+            if (!plan_.count_every_data_line) ++count_total;
+            break;
+    }
+    ++variant_number_;
+    if (plan_.variant_counter) ++*plan_.variant_counter;
+
+    TaskRecord record;
+    record.variant_number = variant_number_;
+    record.pos = pos;
+    record.line.assign(line.data(), line.size());
+    record.format_index = format_index_;
+    record.info_index = info_index_;
+    record.filter_index = filter_index_;
+    record.column_count = column_count_;
+    futures_.push_back(pool_->enqueue(plan_.make_task(std::move(record))));
+}
+
+void Batcher::flush(bool final_flush) {
+    for (std::future<int>& future : futures_) {
+        try {
+            if (future.get() == kTaskTooFewColumns) malformed_.too_few_columns();
+        } catch (const std::exception& error) {
+            if (failed_tasks_++ == 0) first_failure_ = error.what();
+        } catch (...) {
+            if (failed_tasks_++ == 0) first_failure_ = "unknown error";
+        }
+    }
+    futures_.clear();
+
+    if (plan_.write_header) {
+        plan_.write_header(header_lines_, file_list_);
+    } else {
+        for (OutputFile* file : file_list_)
+            for (const std::string& header : header_lines_) file->write_line(header);
+    }
+    header_lines_.clear();
+    write_results();
+    batch_count_ = 0;
+
+    if (!final_flush && plan_.flush_point != FlushPoint::Never)
+        screen_message(screen_size, 2,
+                       "Loading and processing ... " + std::to_string(variant_number_) + " variants done ...", 2,
+                       v_quiet);
+}
+
+void Batcher::write_results() {
+    for (size_t i = 0; i < plan_.outputs.size(); ++i) {
+        ResultMap& results = *plan_.outputs[i].results;
+        OutputFile& file = *files_[i];
+        for (const auto& entry : results) file.write_line(entry.second);
+        results.clear();
+        file.flush();
+    }
+    if (plan_.change_log) {
+        OutputFile& file = *change_file_;
+        for (const auto& entry : *plan_.change_log) {
+            file.write(std::to_string(entry.first.pos));
+            file.write("\t");
+            file.write(entry.first.sample);
+            file.write("\t");
+            file.write_line(entry.second);
+        }
+        plan_.change_log->clear();
+        file.flush();
+    }
+}
+
+}  // namespace
+
+bool run_batch_pipeline(BatchPlan& plan) { return Batcher(plan).run(); }
+
+}  // namespace batch

@@ -1,0 +1,156 @@
+// The buffered batch pipeline of the per-variant commands (checkad, checkpl,
+// evidence, statistics).
+//
+// The main thread reads the input once, keeps the header lines aside, applies
+// the region window and queues one task per variant on a ThreadPool. Every
+// `buffer` variants it waits for the batch, writes the header lines (once,
+// at the first flush), then each result map in (POS, variant number) order,
+// then the change log, and empties the maps. Tasks never write files.
+//
+// How a command plugs in: fill a BatchPlan and call run_batch_pipeline().
+//
+//   static batch::ResultMap my_data;             // process-wide, written by tasks
+//   static batch::ChangeLog my_log;
+//   int my_task(const batch::TaskRecord& record);  // runs on a worker
+//
+//   batch::BatchPlan plan;
+//   plan.title_word = "mycommand";                 // "alleq::mycommand"
+//   plan.outputs = {{v_output_copy, &my_data}};    // one or more, in order
+//   plan.change_log = &my_log;                     // optional
+//   plan.change_log_path = v_out + ".log";
+//   plan.variant_counter = &my_number_of_variants; // optional
+//   plan.on_column_header = [](const batch::ColumnHeader& header) { ... };
+//   plan.make_task = batch::simple_task(my_task);
+//   batch::run_batch_pipeline(plan);                // then print the summary
+//
+// The task gets its TaskRecord by value, splits record.line itself, and
+// stores its results under `mtx`, keyed by batch::result_key(record) (so two
+// variants at one POS both survive, in input order) and, for the change log,
+// batch::change_key(record, sample). It must not throw; it returns
+// batch::kTaskDone, or batch::kTaskTooFewColumns for a line that lacks a
+// column it needs (the pipeline counts that line in the malformed-lines
+// warning; the task stores nothing for it).
+//
+// Commands that need more:
+// - flush_point: BeforeCounting (checkad, checkpl: every batch holds
+//   `buffer` variants), AfterCounting (evidence: flush after count_total and
+//   the batch counter rise, before queuing, so the first batch holds
+//   buffer - 1), Never (statistics: one wait at the end, no progress lines).
+// - first_variant_number: the variant number before the first variant is
+//   queued (0: the first task gets 1).
+// - prepare: runs after the title, before the output files are created
+//   (evidence loads its known variants there).
+// - keep_header_line: decides whether a "##" or "#C" line enters the header
+//   buffer (evidence drops ##INFO/##FILTER and holds "#C" apart).
+// - write_header: replaces the default header routing (every header line to
+//   every result output). Called at every flush, before the results, with
+//   the header lines read since the previous flush and the output files in
+//   the order of `outputs`; the pipeline empties the header buffer afterwards.
+// - make_task: runs on the main thread for each variant; it may add fields of
+//   its own (capture them in the returned callable) before the task is queued.
+// - input_must_open: when the input cannot be opened, print "error" on
+//   standard output and return false before reading (evidence, statistics).
+// - count_every_data_line: count_total counts every non-empty data line, in
+//   the window or not (statistics).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+class OutputFile;
+
+namespace batch {
+
+// What one task receives, copied by value. The line is split by the task.
+struct TaskRecord {
+    int variant_number = 0;
+    int pos = 0;               // column 2, already read by the main thread
+    std::string line;
+    int format_index = 0;
+    int info_index = 0;
+    int filter_index = 0;
+    int column_count = 0;      // header column count
+};
+
+// Results are ordered by POS, then by variant number: variants that share a
+// POS keep their input order instead of overwriting each other.
+struct ResultKey {
+    int pos;
+    int variant_number;
+    bool operator<(const ResultKey& other) const {
+        return pos != other.pos ? pos < other.pos : variant_number < other.variant_number;
+    }
+};
+using ResultMap = std::map<ResultKey, std::string>;
+
+// Change-log entries: (POS, variant number, sample name), the name in byte order.
+struct ChangeKey {
+    int pos;
+    int variant_number;
+    std::string sample;
+    bool operator<(const ChangeKey& other) const {
+        return std::tie(pos, variant_number, sample) < std::tie(other.pos, other.variant_number, other.sample);
+    }
+};
+using ChangeLog = std::map<ChangeKey, std::string>;
+
+inline ResultKey result_key(const TaskRecord& record) { return {record.pos, record.variant_number}; }
+inline ChangeKey change_key(const TaskRecord& record, std::string sample) {
+    return {record.pos, record.variant_number, std::move(sample)};
+}
+
+constexpr int kTaskDone = 1;
+constexpr int kTaskTooFewColumns = 0;
+
+enum class FlushPoint { BeforeCounting, AfterCounting, Never };
+
+struct ResultOutput {
+    std::string path;
+    ResultMap* results;
+};
+
+// The "#C" line as the main thread found it.
+struct ColumnHeader {
+    std::string_view line;
+    const std::vector<std::string_view>& columns;
+    int format_index;
+    int info_index;
+    int filter_index;
+};
+
+using Task = std::function<int()>;
+
+struct BatchPlan {
+    std::string title_word;
+    FlushPoint flush_point = FlushPoint::BeforeCounting;
+    int first_variant_number = 0;
+    std::vector<ResultOutput> outputs;
+    ChangeLog* change_log = nullptr;
+    std::string change_log_path;
+    int* variant_counter = nullptr;  // raised with the variant number
+    bool input_must_open = false;
+    bool count_every_data_line = false;
+
+    std::function<void()> prepare;
+    std::function<bool(std::string_view line, bool column_header)> keep_header_line;
+    std::function<void(const ColumnHeader&)> on_column_header;
+    std::function<void(const std::vector<std::string>& header_lines, const std::vector<OutputFile*>& files)>
+        write_header;
+    std::function<Task(TaskRecord&&)> make_task;
+};
+
+// Wraps a plain task function for make_task.
+inline std::function<Task(TaskRecord&&)> simple_task(int (*task)(const TaskRecord&)) {
+    return [task](TaskRecord&& record) -> Task { return [task, record = std::move(record)] { return task(record); }; };
+}
+
+// Runs the whole pass: title, output files, reading, batches, final flush,
+// "Loading and processing ... done". False only when input_must_open is set
+// and the input could not be opened (nothing else was then done).
+bool run_batch_pipeline(BatchPlan& plan);
+
+}  // namespace batch
