@@ -1,15 +1,145 @@
-// checkpl: not built yet; the entry says so and fails the run.
+// checkpl: calls whose best genotype is not clearly more likely than the
+// runner-up lose alleles: a heterozygous call keeps only the allele with the
+// most reads, a homozygous call loses its second allele.
+
+#include "checkpl.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
 
 #include "commands.h"
 #include "functions.h"
+#include "genotype_rewrite.h"
 #include "settings.h"
 
-void main_checkpl() {
-    warnings.push_back("The checkpl command is not available in this build.");
-    help_checkpl();
-    mark_run_failed();
+batch::ResultMap checkpl_data;
+batch::ChangeLog checkpl_change_log;
+std::vector<std::string> checkpl_sample_list;
+int checkpl_missing_count = 0;
+int checkpl_number_of_variants = 0;
+int checkpl_number_of_samples = 0;
+
+namespace {
+
+using genotype_rewrite::Call;
+
+// The two smallest values of a comma-separated integer list; false when a
+// value cannot be read.
+bool two_smallest(std::string_view list, int& smallest, int& second) {
+    smallest = std::numeric_limits<int>::max();
+    second = std::numeric_limits<int>::max();
+    for (;;) {
+        size_t comma = list.find(',');
+        int value = 0;
+        if (!genotype_rewrite::read_int(list.substr(0, comma), value)) return false;
+        if (value < smallest) {
+            second = smallest;
+            smallest = value;
+        } else if (value < second) {
+            second = value;
+        }
+        if (comma == std::string_view::npos) return true;
+        list.remove_prefix(comma + 1);
+    }
 }
 
-void help_checkpl() { show_command_help("checkpl", {{"--quiet", "quiet mode"}}); }
+// Position of the first largest AD value (0 when all are 0); false when a
+// value cannot be read.
+bool best_supported_allele(std::string_view list, int& best) {
+    int largest = 0;
+    best = 0;
+    for (int position = 0;; ++position) {
+        size_t comma = list.find(',');
+        int value = 0;
+        if (!genotype_rewrite::read_int(list.substr(0, comma), value)) return false;
+        if (value > largest) {
+            largest = value;
+            best = position;
+        }
+        if (comma == std::string_view::npos) return true;
+        list.remove_prefix(comma + 1);
+    }
+}
 
-void check_checkpl() {}
+bool judge_likelihood(Call& call) {
+    if (call.pl.find(',') == std::string_view::npos) return false;
+    int m0 = 0;
+    int m1 = 0;
+    if (!two_smallest(call.pl, m0, m1)) return false;
+    const double l0 = std::pow(10.0, -1.0 * m0 / 10.0);
+    const double l1 = std::pow(10.0, -1.0 * m1 / 10.0);
+    const double ratio = l0 / l1;
+    const double probability = ratio / (1.0 + ratio);
+    // Both likelihoods below double range give NaN: not accepted.
+    if (probability >= static_cast<double>(v_gl) || std::isinf(ratio)) return false;
+
+    if (call.first != call.second) {
+        int best = 0;
+        if (!best_supported_allele(call.ad, best)) return false;
+        const std::string best_text = std::to_string(best);
+        if (call.first != best_text) call.first = ".";
+        if (call.second != best_text) call.second = ".";
+        return true;
+    }
+    call.second = ".";
+    return true;
+}
+
+}  // namespace
+
+int checkpl_task(const batch::TaskRecord& record, const std::vector<std::string>& sample_names) {
+    return genotype_rewrite::rewrite_variant(record, sample_names, judge_likelihood, checkpl_data,
+                                             checkpl_change_log, checkpl_missing_count);
+}
+
+void main_checkpl() {
+    if (enter_command({{&v_input, kInputMissing, false}}, help_checkpl, ".pl.vcf")) check_checkpl();
+}
+
+void help_checkpl() {
+    show_command_help("checkpl",
+                      {
+                          {"input", "the input VCF file [mandatory]"},
+                          {"output", "the VCF file to be created"},
+                          {"gl", "the minimum genotype likelihood (default: " + format_float(v_gl) + ")"},
+                          {"chr", "the chromosome to be considered"},
+                          {"start", "start processing from this position"},
+                          {"end", "process variants to this position"},
+                          {"buffer", "buffer size (default: " + std::to_string(buffer) + " variants)"},
+                          {"threads", "number of additional threads (default: " + std::to_string(v_threads) + ")"},
+                          {"--quiet", "quiet mode"},
+                      });
+}
+
+void check_checkpl() {
+    // Tasks judge against the sample names current when they were queued.
+    auto names = std::make_shared<const std::vector<std::string>>();
+
+    batch::BatchPlan plan;
+    plan.title_word = "checkpl";
+    plan.outputs = {{v_output, &checkpl_data}};
+    plan.change_log = &checkpl_change_log;
+    plan.change_log_path = v_output + ".log";
+    plan.variant_counter = &checkpl_number_of_variants;
+    plan.on_column_header = [&names](const batch::ColumnHeader& header) {
+        checkpl_sample_list.assign(header.columns.begin(), header.columns.end());
+        checkpl_number_of_samples = static_cast<int>(header.columns.size()) - header.format_index - 1;
+        names = std::make_shared<const std::vector<std::string>>(checkpl_sample_list);
+    };
+    plan.make_task = [&names](batch::TaskRecord&& record) -> batch::Task {
+        return [record = std::move(record), names = names] { return checkpl_task(record, *names); };
+    };
+    batch::run_batch_pipeline(plan);
+
+    screen_message(screen_size, 2, "Number of missing alleles: " + std::to_string(checkpl_missing_count), 1, v_quiet);
+    screen_message(screen_size, 2, "Number of variants: " + std::to_string(checkpl_number_of_variants), 1, v_quiet);
+    screen_message(screen_size, 2, "Number of samples: " + std::to_string(checkpl_number_of_samples), 1, v_quiet);
+    screen_message(screen_size, 2,
+                   "Proportion of missing alleles: " +
+                       genotype_rewrite::missing_proportion_text(checkpl_missing_count, checkpl_number_of_samples,
+                                                                 checkpl_number_of_variants) +
+                       " %",
+                   1, v_quiet);
+    screen_message(screen_size, 2, "Output file: " + v_output, 1, v_quiet);
+}

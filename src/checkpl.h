@@ -1,0 +1,18 @@
+// checkpl: process-wide state and the per-variant task (also used by tests).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pipeline.h"
+
+extern batch::ResultMap checkpl_data;
+extern batch::ChangeLog checkpl_change_log;
+extern std::vector<std::string> checkpl_sample_list;
+extern int checkpl_missing_count;
+extern int checkpl_number_of_variants;
+extern int checkpl_number_of_samples;
+
+// Judges every sample of one variant and stores the rewritten line and the
+// change-log entries; `sample_names` are the header columns.
+int checkpl_task(const batch::TaskRecord& record, const std::vector<std::string>& sample_names);
