@@ -1,8 +1,385 @@
-// evidence: not built yet; the entry says so and fails the run.
+// evidence: per-allele support of every variant, a FILTER verdict, and three
+// output files (annotated, rejected, monomorphic for REF).
+
+#include "evidence.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 #include "commands.h"
 #include "functions.h"
 #include "settings.h"
+#include "text_numbers.h"
+#include "vcf_reader.h"
+
+int count_rejected = 0;
+int count_missing = 0;
+int count_monomorfic = 0;
+int count_singleton = 0;
+int count_pass = 0;
+int count_warn = 0;
+
+void reset_evidence_counters() {
+    count_rejected = count_missing = count_monomorfic = count_singleton = count_pass = count_warn = 0;
+}
+
+namespace {
+
+// Per-worker scratch space, so that a task allocates only its output line.
+struct Scratch {
+    std::vector<std::string_view> columns;
+    std::vector<int> allele_count;
+    std::vector<int> homozygous;
+    std::vector<int> evidence;
+};
+thread_local Scratch scratch;
+
+// The field at `index` of `text` cut at `separator`; empty past the last one.
+std::string_view field_at(std::string_view text, char separator, int index) {
+    size_t start = 0;
+    for (int i = 0; i < index; ++i) {
+        size_t next = text.find(separator, start);
+        if (next == std::string_view::npos) return {};
+        start = next + 1;
+    }
+    size_t end = text.find(separator, start);
+    return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+// GT, AD and DP of one sample column in a single pass; empty when absent.
+void sample_fields(std::string_view sample, int gt_at, int ad_at, int dp_at, std::string_view& gt,
+                   std::string_view& ad, std::string_view& dp) {
+    gt = ad = dp = {};
+    const int last = std::max(gt_at, std::max(ad_at, dp_at));
+    int index = 0;
+    size_t start = 0;
+    for (size_t i = 0;; ++i) {
+        if (i < sample.size() && sample[i] != ':') continue;
+        std::string_view field = sample.substr(start, i - start);
+        if (index == gt_at) gt = field;
+        if (index == ad_at) ad = field;
+        if (index == dp_at) dp = field;
+        if (index == last || i >= sample.size()) return;
+        ++index;
+        start = i + 1;
+    }
+}
+
+bool no_value(std::string_view text) { return text.empty() || text == "."; }
+
+// A count as the rules read it: the integer leading part, and the float
+// reading of the same text. False when the text holds no number.
+bool read_count(std::string_view text, int& integer, float& real) {
+    if (!parse_int_prefix(text, integer)) return false;
+    bool digits_only = std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits_only) {
+        real = static_cast<float>(integer);  // the same rounding as reading the text as a float
+        return true;
+    }
+    char copy[64];
+    size_t size = std::min(text.size(), sizeof copy - 1);
+    std::memcpy(copy, text.data(), size);
+    copy[size] = '\0';
+    real = std::strtof(copy, nullptr);
+    return true;
+}
+
+// The allele number that `text` names in the output lists (its plain decimal
+// text, 0 to n), or -1: other texts are counted under a key no list shows.
+int listed_allele(std::string_view text, int n) {
+    if (text.empty() || text.size() > 9) return -1;
+    if (text.size() > 1 && text[0] == '0') return -1;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value <= n ? value : -1;
+}
+
+void append_int(std::string& out, int value) {
+    char text[16];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    out.append(text, result.ptr);
+}
+
+void append_float(std::string& out, float value) {
+    char text[512];
+    int size = std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+    out.append(text, static_cast<size_t>(size));
+}
+
+// The alleles of the call: one "/" (or, with none, one "|") gives two.
+bool split_call(std::string_view gt, std::string_view& first, std::string_view& second) {
+    char separator = gt.find('/') != std::string_view::npos ? '/' : '|';
+    size_t at = gt.find(separator);
+    if (at == std::string_view::npos || gt.find(separator, at + 1) != std::string_view::npos) return false;
+    first = gt.substr(0, at);
+    second = gt.substr(at + 1);
+    return true;
+}
+
+}  // namespace
+
+void judge_variant(const EvidenceRecord& record, EvidenceVerdict& verdict) {
+    verdict = EvidenceVerdict();
+    std::vector<std::string_view>& columns = scratch.columns;
+    split_fields(record.line, '\t', columns);
+    auto column = [&](int index) -> std::string_view {
+        return index >= 0 && static_cast<size_t>(index) < columns.size() ? columns[index] : std::string_view();
+    };
+
+    // FORMAT keys: the last occurrence of each counts.
+    int gt_at = -1, ad_at = -1, dp_at = -1;
+    {
+        std::string_view format = column(record.format_index);
+        int index = 0;
+        size_t start = 0;
+        for (size_t i = 0; i <= format.size(); ++i) {
+            if (i < format.size() && format[i] != ':') continue;
+            std::string_view key = format.substr(start, i - start);
+            if (key == "GT") gt_at = index;
+            else if (key == "AD") ad_at = index;
+            else if (key == "DP") dp_at = index;
+            ++index;
+            start = i + 1;
+        }
+    }
+    if (gt_at < 0 || ad_at < 0 || dp_at < 0) {
+        verdict.file = EvidenceFile::Rejected;
+        verdict.line = record.line;
+        verdict.counts.rejected = 1;
+        return;
+    }
+
+    std::string_view alt = column(4);
+    const int n = static_cast<int>(std::count(alt.begin(), alt.end(), ',')) + 1;
+    std::vector<int>& allele_count = scratch.allele_count;
+    std::vector<int>& homozygous = scratch.homozygous;
+    std::vector<int>& evidence = scratch.evidence;
+    allele_count.assign(n + 1, 0);
+    homozygous.assign(n + 1, 0);
+    evidence.assign(n + 1, 0);
+    int missing = 0;
+
+    for (size_t s = static_cast<size_t>(record.format_index) + 1; s < columns.size(); ++s) {
+        std::string_view gt, ad, dp;
+        sample_fields(columns[s], gt_at, ad_at, dp_at, gt, ad, dp);
+        if (gt.empty() || gt == "./." || no_value(ad) || ad == "0" || no_value(dp) || dp == "0") {
+            missing += 2;
+            continue;
+        }
+        std::string_view first, second;
+        if (!split_call(gt, first, second)) continue;  // haploid or polyploid: not judged at all
+        const int a = listed_allele(first, n);
+        const int b = listed_allele(second, n);
+
+        if (first == "." || second == ".") {
+            for (std::string_view allele : {first, second}) {
+                if (no_value(allele)) ++missing;
+                if (allele != ".") {
+                    int k = listed_allele(allele, n);
+                    if (k >= 0) ++allele_count[k];
+                }
+            }
+            continue;
+        }
+
+        // Both alleles are called: from here on their texts, their AD values
+        // and DP are read as numbers, and a sample holding one that is none
+        // counts as missing.
+        int number_a = 0, number_b = 0;
+        if (!parse_int_prefix(first, number_a) || !parse_int_prefix(second, number_b) || number_a < 0 ||
+            number_b < 0) {
+            missing += 2;
+            continue;
+        }
+        std::string_view ad_a = field_at(ad, ',', number_a);
+        std::string_view ad_b = field_at(ad, ',', number_b);
+        const bool homozygous_call = first == second;
+        const bool judged = homozygous_call ? !no_value(ad_a) : !no_value(ad_a) && !no_value(ad_b);
+        int depth = 0, reads_a = 0, reads_b = 0;
+        float depth_f = 0, reads_a_f = 0, reads_b_f = 0;
+        if (judged && (!read_count(dp, depth, depth_f) || !read_count(ad_a, reads_a, reads_a_f) ||
+                       (!homozygous_call && !read_count(ad_b, reads_b, reads_b_f)))) {
+            missing += 2;
+            continue;
+        }
+
+        if (a >= 0) ++allele_count[a];
+        if (b >= 0) ++allele_count[b];
+        if (!judged) continue;
+        if (homozygous_call) {
+            if (a < 0) continue;
+            ++homozygous[a];
+            if (reads_a_f / depth_f == 1.0f && depth >= min_cov) ++evidence[a];
+            continue;
+        }
+        const bool all_reads = static_cast<long long>(reads_a) + reads_b == depth;
+        if (!all_reads || depth < min_cov) continue;
+        if (a >= 0 && reads_a_f / depth_f >= min_proportion) ++evidence[a];
+        if (b >= 0 && reads_b_f / depth_f >= min_proportion) ++evidence[b];
+    }
+
+    // Shares over every sample of the header; with none there is nothing missing.
+    const float alleles_total = 2.0f * static_cast<float>(record.number_of_samples);
+    auto share = [&](int count) {
+        return record.number_of_samples > 0 ? static_cast<float>(count) / alleles_total : 0.0f;
+    };
+    const float missing_share = share(missing);
+    const bool missing_flag = missing_share > max_missing_per_variant;
+    EvidenceCounts& counts = verdict.counts;
+    if (missing_flag) counts.missing = 1;
+
+    int observed = 0;
+    for (int k = 0; k <= n; ++k)
+        if (allele_count[k] > 0) ++observed;
+    const bool mono_ref = observed == 1 && allele_count[0] > 0;
+    const bool mono_alt = observed == 1 && allele_count[0] == 0;
+    if (observed == 1) counts.monomorphic = 1;
+
+    std::string info;
+    info.reserve(64 + 24 * static_cast<size_t>(n + 1));
+    info += "SINGLETON=";
+    for (int k = 0; k <= n; ++k) {
+        if (k > 0) info += ',';
+        info += allele_count[k] == 1 ? '1' : '0';
+        if (allele_count[k] == 1) ++counts.singleton;
+    }
+    int supported_alt = 0;
+    info += ";EVIDENCE=";
+    for (int k = 0; k <= n; ++k) {
+        if (k > 0) info += ',';
+        append_int(info, evidence[k]);
+        if (k > 0 && evidence[k] >= 1) ++supported_alt;
+    }
+    info += ";HOMOZYGOUS=";
+    for (int k = 0; k <= n; ++k) {
+        if (k > 0) info += ',';
+        append_int(info, homozygous[k]);
+    }
+    info += ";FREQ=";
+    for (int k = 0; k <= n; ++k) {
+        if (k > 0) info += ',';
+        append_float(info, share(allele_count[k]));
+    }
+    info += ";MISS=";
+    append_float(info, missing_share);
+    if (!record.compatibility.empty()) {
+        info += ";REF=";
+        info.append(record.compatibility, 1, std::string::npos);
+    }
+
+    std::string_view filter = ".";
+    if (supported_alt > 0) {
+        filter = missing_flag ? "WARN" : "PASS";
+        if (missing_flag) counts.warn = 1;
+        else counts.pass = 1;
+    } else if (missing_flag) {
+        filter = "MISS";
+    }
+    if (mono_alt) filter = "PASS";
+    // A repeat-like variant is marked whatever the evidence said; the counters stay.
+    if (record.str_flag == 1) filter = "STR";
+
+    if (mono_ref) {
+        verdict.file = EvidenceFile::Monomorphic;
+        verdict.line = record.line;
+        return;
+    }
+
+    if (keep_info == 1) {
+        info += ';';
+        info += column(record.info_index);
+    }
+
+    std::string& out = verdict.line;
+    out.reserve(record.line.size() + info.size() + 8);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) out += '\t';
+        if (static_cast<int>(i) == record.filter_index) out += filter;
+        else if (static_cast<int>(i) == record.info_index) out += info;
+        else out += columns[i];
+    }
+    verdict.file = EvidenceFile::Main;
+}
+
+bool load_known_variants(const std::string& path, KnownVariants& table, int& skipped, std::string& error) {
+    skipped = 0;
+    LineReader reader;
+    if (!reader.open(path)) {
+        error = reader.error();
+        return false;
+    }
+    std::vector<std::string_view> columns;
+    std::string_view line;
+    while (reader.next(line)) {
+        if (line.empty()) continue;
+        if (line[0] == '#') continue;
+        int position = 0;
+        if (split_leading_fields(line, '\t', 5, columns) < 5 || !parse_int_prefix(columns[1], position)) {
+            ++skipped;
+            continue;
+        }
+        KnownAlleles& known = table[position];
+        known.ref.assign(columns[3]);
+        known.alt.assign(columns[4]);
+    }
+    if (reader.failed()) {
+        error = reader.error();
+        return false;
+    }
+    return true;
+}
+
+void compatibility_text(const KnownVariants& table, int position, std::string_view ref, std::string_view alt,
+                        std::string& text) {
+    text.clear();
+    auto found = table.find(position);
+    if (found == table.end()) return;
+    const KnownAlleles& known = found->second;
+    auto is_known = [&](std::string_view allele) {
+        if (allele == known.ref) return true;
+        std::string_view pieces = known.alt;
+        for (size_t start = 0;;) {
+            size_t end = pieces.find(',', start);
+            if (pieces.substr(start, end == std::string_view::npos ? end : end - start) == allele) return true;
+            if (end == std::string_view::npos) return false;
+            start = end + 1;
+        }
+    };
+    text += is_known(ref) ? ",1" : ",0";
+    for (size_t start = 0;;) {
+        size_t end = alt.find(',', start);
+        text += is_known(alt.substr(start, end == std::string_view::npos ? end : end - start)) ? ",1" : ",0";
+        if (end == std::string_view::npos) return;
+        start = end + 1;
+    }
+}
+
+int str_flag(std::string_view ref, std::string_view alt) {
+    const int alleles = static_cast<int>(std::count(alt.begin(), alt.end(), ',')) + 2;
+    if (alleles <= 5) return 0;
+    std::vector<int> lengths;
+    lengths.reserve(static_cast<size_t>(alleles));
+    for (size_t start = 0;;) {
+        size_t end = alt.find(',', start);
+        lengths.push_back(static_cast<int>((end == std::string_view::npos ? alt.size() : end) - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    lengths.push_back(static_cast<int>(ref.size()));
+    return checkIsSTR(lengths.data(), alleles) ? 1 : 0;
+}
+
+std::string evidence_side_file(const std::string& main_output, const char* suffix) {
+    std::string base = main_output.size() < 3 ? main_output : main_output.substr(0, main_output.size() - 3);
+    return base + suffix;
+}
 
 void main_evidence() {
     warnings.push_back("The evidence command is not available in this build.");
@@ -10,6 +387,25 @@ void main_evidence() {
     mark_run_failed();
 }
 
-void help_evidence() { show_command_help("evidence", {{"--quiet", "quiet mode"}}); }
+void help_evidence() {
+    show_command_help("evidence", {
+                                      {"input", "the input VCF file"},
+                                      {"output", "the VCF file to be created"},
+                                      {"chr", "the chromosome to be considered"},
+                                      {"start", "start processing from this position"},
+                                      {"end", "process variants to this position"},
+                                      {"reference", "VCF with known variants"},
+                                      {"mincov", "minimal depth of coverage (default: " + std::to_string(min_cov) + ")"},
+                                      {"minprop", "min depth proportion to consider (default: " +
+                                                      format_float(min_proportion) + ")"},
+                                      {"maxmiss", "max missing allele proportion per variant (default: " +
+                                                      format_float(max_missing_per_variant) + ")"},
+                                      {"buffer", "buffer size (default: " + std::to_string(buffer) + " variants)"},
+                                      {"threads", "number of additional threads (default: " +
+                                                      std::to_string(v_threads) + ")"},
+                                      {"--quiet", "quiet mode"},
+                                      {"--info", "keep original info data and the new one"},
+                                  });
+}
 
 void check_variants() {}

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "settings.h"
@@ -85,5 +86,14 @@ bool enter_command(const std::vector<InputCheck>& checks, void (*help)(), const 
         }
     }
     if (v_output.empty()) v_output = GetFileNameWithoutExtension(v_input) + suffix;
+    return true;
+}
+
+bool checkIsSTR(int* lengths, int count) {
+    if (count <= 1) return true;
+    std::sort(lengths, lengths + count);
+    const long step = static_cast<long>(lengths[1]) - lengths[0];
+    for (int i = 2; i < count; ++i)
+        if (static_cast<long>(lengths[i]) - lengths[i - 1] != step) return false;
     return true;
 }

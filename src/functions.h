@@ -43,3 +43,7 @@ struct InputCheck {
 bool enter_command(const std::vector<InputCheck>& checks, void (*help)(), const char* suffix);
 
 extern const char* const kInputMissing;  // "The input file could not be found."
+
+// True when the lengths, once sorted ascending (in place), form an arithmetic
+// progression (a step of 0 included). A single length, or none, answers true.
+bool checkIsSTR(int* lengths, int count);

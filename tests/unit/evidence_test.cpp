@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "evidence.h"
+#include "functions.h"
+#include "settings.h"
+
+namespace {
+
+class Evidence : public ::testing::Test {
+protected:
+    void SetUp() override { reset_settings(); }
+    void TearDown() override { reset_settings(); }
+};
+
+// A data line: CHROM POS ID REF ALT QUAL FILTER INFO FORMAT samples...
+std::string data_line(const std::string& alt, const std::string& format, const std::vector<std::string>& samples,
+                      const std::string& filter = "LowQual", const std::string& info = "DP=63") {
+    std::string line = "chr1\t100\trs1\tA\t" + alt + "\t50\t" + filter + "\t" + info + "\t" + format;
+    for (const std::string& sample : samples) line += "\t" + sample;
+    return line;
+}
+
+EvidenceRecord record_for(const std::string& line, int samples, const std::string& compatibility = "") {
+    EvidenceRecord record;
+    record.variant_number = 2;
+    record.line = line;
+    record.filter_index = 6;
+    record.info_index = 7;
+    record.format_index = 8;
+    record.number_of_samples = samples;
+    record.compatibility = compatibility;
+    return record;
+}
+
+std::string counts_text(const EvidenceCounts& c) {
+    return "rejected " + std::to_string(c.rejected) + " missing " + std::to_string(c.missing) + " mono " +
+           std::to_string(c.monomorphic) + " singleton " + std::to_string(c.singleton) + " pass " +
+           std::to_string(c.pass) + " warn " + std::to_string(c.warn);
+}
+
+const std::vector<std::string> kWorkedExample = {"0/0:20,0,0:20", "0/1:9,6,0:15", "0/1:12,3,0:15", "1/1:0,8,0:8",
+                                                 "./.:.:."};
+const std::string kWorkedInfo =
+    "SINGLETON=0,0,0;EVIDENCE=3,1,0;HOMOZYGOUS=1,1,0;FREQ=0.400000,0.400000,0.000000;MISS=0.200000";
+
+TEST_F(Evidence, WorkedExampleWholeLine) {
+    struct Case {
+        std::string compatibility;
+        int keep;
+        std::string info;
+    };
+    const Case cases[] = {
+        {"", 0, kWorkedInfo},
+        {",1,1,0", 0, kWorkedInfo + ";REF=1,1,0"},
+        {",1,1,0", 1, kWorkedInfo + ";REF=1,1,0;DP=63"},
+        {"", 1, kWorkedInfo + ";DP=63"},
+    };
+    for (const Case& c : cases) {
+        keep_info = c.keep;
+        EvidenceVerdict verdict;
+        judge_variant(record_for(data_line("G,T", "GT:AD:DP", kWorkedExample), 5, c.compatibility), verdict);
+        EXPECT_EQ(verdict.file, EvidenceFile::Main);
+        EXPECT_EQ(verdict.line, data_line("G,T", "GT:AD:DP", kWorkedExample, "WARN", c.info)) << c.compatibility;
+        EXPECT_EQ(counts_text(verdict.counts), "rejected 0 missing 1 mono 0 singleton 0 pass 0 warn 1");
+    }
+}
+
+// Each case: ALT, samples, settings, and the whole verdict.
+struct EdgeCase {
+    const char* name;
+    std::string alt;
+    std::vector<std::string> samples;
+    int min_coverage;
+    EvidenceFile file;
+    std::string filter;  // for the main file
+    std::string info;
+    std::string counts;
+};
+
+TEST_F(Evidence, EdgeCasesWholeLine) {
+    const EdgeCase cases[] = {
+        {"all missing", "G", {"./.:.:.", "./.:.:.", "./.:.:."}, 12, EvidenceFile::Main, "MISS",
+         "SINGLETON=0,0;EVIDENCE=0,0;HOMOZYGOUS=0,0;FREQ=0.000000,0.000000;MISS=1.000000",
+         "rejected 0 missing 1 mono 0 singleton 0 pass 0 warn 0"},
+        {"monomorphic for REF", "G", {"0/0:15,0:15", "0/0:15,0:15", "0/0:15,0:15"}, 12, EvidenceFile::Monomorphic, "",
+         "", "rejected 0 missing 0 mono 1 singleton 0 pass 0 warn 0"},
+        {"monomorphic for ALT with evidence", "G", {"1/1:0,15:15", "1/1:0,15:15", "1/1:0,15:15"}, 12,
+         EvidenceFile::Main, "PASS", "SINGLETON=0,0;EVIDENCE=0,3;HOMOZYGOUS=0,3;FREQ=0.000000,1.000000;MISS=0.000000",
+         "rejected 0 missing 0 mono 1 singleton 0 pass 1 warn 0"},
+        {"monomorphic for ALT without evidence", "G", {"1/1:0,8:8", "1/1:0,8:8", "1/1:0,8:8"}, 12, EvidenceFile::Main,
+         "PASS", "SINGLETON=0,0;EVIDENCE=0,0;HOMOZYGOUS=0,3;FREQ=0.000000,1.000000;MISS=0.000000",
+         "rejected 0 missing 0 mono 1 singleton 0 pass 0 warn 0"},
+        // DP equal to mincov and 3 of 10 reads with minprop 0.3 count; 1 missing
+        // allele of 10 equals maxmiss 0.1 and does not set the flag.
+        {"inclusive thresholds", "G", {"0/1:7,3:10", "0/0:10,0:10", "0/0:10,0:10", "0/0:10,0:10", "./1:0,9:9"}, 10,
+         EvidenceFile::Main, "PASS",
+         "SINGLETON=0,0;EVIDENCE=4,1;HOMOZYGOUS=3,0;FREQ=0.700000,0.200000;MISS=0.100000",
+         "rejected 0 missing 0 mono 0 singleton 0 pass 1 warn 0"},
+        // AD "0" is missing; AD 0,0 is a call without evidence.
+        {"AD 0 against AD 0,0", "G", {"0/1:0:20", "0/1:0,0:20", "1/1:0,0:20"}, 12, EvidenceFile::Main, "MISS",
+         "SINGLETON=1,0;EVIDENCE=0,0;HOMOZYGOUS=0,1;FREQ=0.166667,0.500000;MISS=0.333333",
+         "rejected 0 missing 1 mono 0 singleton 1 pass 0 warn 0"},
+        {"phased calls read like unphased", "G", {"0|1:10,10:20", "1|1:0,20:20"}, 12, EvidenceFile::Main, "PASS",
+         "SINGLETON=1,0;EVIDENCE=1,2;HOMOZYGOUS=0,1;FREQ=0.250000,0.750000;MISS=0.000000",
+         "rejected 0 missing 0 mono 0 singleton 1 pass 1 warn 0"},
+        // REF and the second ALT are each seen once; 15 of 16 reads and 10 + 8
+        // of 20 give no evidence.
+        {"singletons and unbalanced calls", "G,T", {"./0:5,0,0:5", "1/1:0,15,0:16", "1/2:0,10,8:20"}, 12,
+         EvidenceFile::Main, "MISS",
+         "SINGLETON=1,0,1;EVIDENCE=0,0,0;HOMOZYGOUS=0,1,0;FREQ=0.166667,0.500000,0.166667;MISS=0.166667",
+         "rejected 0 missing 1 mono 0 singleton 2 pass 0 warn 0"},
+        // A haploid, a triploid and a lone "." are not judged at all; a called
+        // GT without AD or DP counts two missing alleles.
+        // The last sample alone is judged: WARN by evidence, then PASS as
+        // monomorphic for ALT, with count_warn kept.
+        {"calls that are not judged", "G", {"1:0,9:9", "0/1/1:5,5:10", ".:5,5:10", "0/1", "0/1:5,5", "1/1:0,12:12"},
+         12, EvidenceFile::Main, "PASS",
+         "SINGLETON=0,0;EVIDENCE=0,1;HOMOZYGOUS=0,1;FREQ=0.000000,0.166667;MISS=0.333333",
+         "rejected 0 missing 1 mono 1 singleton 0 pass 0 warn 1"},
+        // An allele beyond the ALT list is counted under its own text only.
+        {"allele above the ALT count", "G", {"0/3:10,0,0,10:20", "0/1:10,10:20"}, 12, EvidenceFile::Main, "PASS",
+         "SINGLETON=0,1;EVIDENCE=2,1;HOMOZYGOUS=0,0;FREQ=0.500000,0.250000;MISS=0.000000",
+         "rejected 0 missing 0 mono 0 singleton 1 pass 1 warn 0"},
+    };
+    for (const EdgeCase& c : cases) {
+        min_cov = c.min_coverage;
+        const std::string line = data_line(c.alt, "GT:AD:DP", c.samples);
+        EvidenceVerdict verdict;
+        judge_variant(record_for(line, static_cast<int>(c.samples.size())), verdict);
+        EXPECT_EQ(verdict.file, c.file) << c.name;
+        std::string expected = c.file == EvidenceFile::Main ? data_line(c.alt, "GT:AD:DP", c.samples, c.filter, c.info)
+                                                            : line;
+        EXPECT_EQ(verdict.line, expected) << c.name;
+        EXPECT_EQ(counts_text(verdict.counts), c.counts) << c.name;
+    }
+}
+
+TEST_F(Evidence, FormatWithoutAllThreeKeysIsRejectedAsRead) {
+    for (const char* format : {"GT:DP", "GT:AD", "AD:DP", "gt:AD:DP"}) {
+        const std::string line = data_line("G", format, {"0/1:10,10:20"});
+        EvidenceVerdict verdict;
+        judge_variant(record_for(line, 1), verdict);
+        EXPECT_EQ(verdict.file, EvidenceFile::Rejected) << format;
+        EXPECT_EQ(verdict.line, line);
+        EXPECT_EQ(counts_text(verdict.counts), "rejected 1 missing 0 mono 0 singleton 0 pass 0 warn 0");
+    }
+}
+
+TEST_F(Evidence, KeysFoundAnywhereLastOccurrenceCounting) {
+    // DP is the fourth subfield, not the (stale) second one.
+    const std::vector<std::string> samples = {"20:0/1:10,10:99", "20:1/1:0,20:20"};
+    EvidenceVerdict verdict;
+    judge_variant(record_for(data_line("G", "DP:GT:AD:DP", samples), 2), verdict);
+    EXPECT_EQ(verdict.line,
+              data_line("G", "DP:GT:AD:DP", samples, "PASS",
+                        "SINGLETON=1,0;EVIDENCE=0,1;HOMOZYGOUS=0,1;FREQ=0.250000,0.750000;MISS=0.000000"));
+}
+
+// Numbers the rules read that are none: the sample counts two missing
+// alleles and gives nothing else. Values the rules do not read stay harmless.
+TEST_F(Evidence, UnreadableNumbersCountTheSampleAsMissing) {
+    const struct {
+        const char* sample;
+        const char* info;
+    } cases[] = {
+        {"0/1:10,10:NA", "SINGLETON=0,0;EVIDENCE=0,0;HOMOZYGOUS=0,0;FREQ=0.000000,0.000000;MISS=1.000000"},
+        {"0/1:x,10:20", "SINGLETON=0,0;EVIDENCE=0,0;HOMOZYGOUS=0,0;FREQ=0.000000,0.000000;MISS=1.000000"},
+        {"1/1:0,NA:20", "SINGLETON=0,0;EVIDENCE=0,0;HOMOZYGOUS=0,0;FREQ=0.000000,0.000000;MISS=1.000000"},
+        {"A/A:10,10:20", "SINGLETON=0,0;EVIDENCE=0,0;HOMOZYGOUS=0,0;FREQ=0.000000,0.000000;MISS=1.000000"},
+        {"0/A:10,10:20", "SINGLETON=0,0;EVIDENCE=0,0;HOMOZYGOUS=0,0;FREQ=0.000000,0.000000;MISS=1.000000"},
+        {"/1:10,10:20", "SINGLETON=0,0;EVIDENCE=0,0;HOMOZYGOUS=0,0;FREQ=0.000000,0.000000;MISS=1.000000"},
+        {"-1/1:10,10:20", "SINGLETON=0,0;EVIDENCE=0,0;HOMOZYGOUS=0,0;FREQ=0.000000,0.000000;MISS=1.000000"},
+        // Not read: DP beside a missing allele, DP when an AD value is absent,
+        // the AD value of an allele that is not called.
+        {"./1:0,9:NA", "SINGLETON=0,1;EVIDENCE=0,0;HOMOZYGOUS=0,0;FREQ=0.000000,0.500000;MISS=0.500000"},
+        {"0/1:5,.:NA", "SINGLETON=1,1;EVIDENCE=0,0;HOMOZYGOUS=0,0;FREQ=0.500000,0.500000;MISS=0.000000"},
+        {"1/1:NA,20:20", "SINGLETON=0,0;EVIDENCE=0,1;HOMOZYGOUS=0,1;FREQ=0.000000,1.000000;MISS=0.000000"},
+    };
+    for (const auto& c : cases) {
+        EvidenceVerdict verdict;
+        judge_variant(record_for(data_line("G", "GT:AD:DP", {c.sample}), 1), verdict);
+        const std::string info = verdict.line.substr(verdict.line.find("SINGLETON"));
+        EXPECT_EQ(info.substr(0, info.find('\t')), c.info) << c.sample;
+    }
+}
+
+TEST_F(Evidence, NoSampleColumnsShowZeroShares) {
+    EvidenceVerdict verdict;
+    judge_variant(record_for(data_line("G,T", "GT:AD:DP", {}), 0), verdict);
+    EXPECT_EQ(verdict.line,
+              data_line("G,T", "GT:AD:DP", {}, ".",
+                        "SINGLETON=0,0,0;EVIDENCE=0,0,0;HOMOZYGOUS=0,0,0;FREQ=0.000000,0.000000,0.000000;"
+                        "MISS=0.000000"));
+    EXPECT_EQ(counts_text(verdict.counts), "rejected 0 missing 0 mono 0 singleton 0 pass 0 warn 0");
+}
+
+TEST_F(Evidence, RepeatFlagMarksStrButKeepsCountersAndMonomorphicFile) {
+    EvidenceRecord record = record_for(data_line("G,T", "GT:AD:DP", kWorkedExample), 5);
+    record.str_flag = 1;
+    EvidenceVerdict verdict;
+    judge_variant(record, verdict);
+    EXPECT_EQ(verdict.line, data_line("G,T", "GT:AD:DP", kWorkedExample, "STR", kWorkedInfo));
+    EXPECT_EQ(counts_text(verdict.counts), "rejected 0 missing 1 mono 0 singleton 0 pass 0 warn 1");
+
+    const std::string mono = data_line("G", "GT:AD:DP", {"0/0:15,0:15"});
+    record = record_for(mono, 1);
+    record.str_flag = 1;
+    judge_variant(record, verdict);
+    EXPECT_EQ(verdict.file, EvidenceFile::Monomorphic);
+    EXPECT_EQ(verdict.line, mono);
+}
+
+TEST_F(Evidence, KeptInfoOfDotEndsWithSemicolonDot) {
+    keep_info = 1;
+    const std::vector<std::string> samples = {"0/1:10,10:20"};
+    EvidenceVerdict verdict;
+    judge_variant(record_for(data_line("G", "GT:AD:DP", samples, "PASS", "."), 1), verdict);
+    EXPECT_EQ(verdict.line,
+              data_line("G", "GT:AD:DP", samples, "PASS",
+                        "SINGLETON=1,1;EVIDENCE=1,1;HOMOZYGOUS=0,0;FREQ=0.500000,0.500000;MISS=0.000000;."));
+}
+
+TEST(CheckIsStr, ArithmeticProgressionOfLengths) {
+    const struct {
+        std::vector<int> lengths;
+        bool expected;
+    } cases[] = {
+        {{2, 4, 6, 8, 10, 12}, true},  {{12, 2, 8, 4, 10, 6}, true}, {{3, 3, 3, 3, 3, 3}, true},
+        {{1, 2, 3, 5, 6, 7}, false},   {{2, 4, 6, 8, 10, 13}, false}, {{7}, true},
+        {{5, 1}, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> lengths = c.lengths;
+        EXPECT_EQ(checkIsSTR(lengths.data(), static_cast<int>(lengths.size())), c.expected);
+        EXPECT_TRUE(std::is_sorted(lengths.begin(), lengths.end()));
+    }
+}
+
+TEST(EvidenceRun, RepeatFlagNeedsSixAllelesInProgression) {
+    EXPECT_EQ(str_flag("AC", "ACAC,ACACAC,ACACACAC,ACACACACAC,ACACACACACAC"), 1);  // 2,4,6,8,10,12
+    EXPECT_EQ(str_flag("AC", "ACAC,ACACAC,ACACACAC,ACACACACAC,ACACACACACACA"), 0);
+    EXPECT_EQ(str_flag("AC", "ACAC,ACACAC,ACACACAC,ACACACACAC"), 0);  // five alleles: no test
+    EXPECT_EQ(str_flag("A", "C,G,T,N,*"), 1);                         // six equal lengths
+}
+
+TEST(EvidenceRun, CompatibilityWithKnownAlleles) {
+    KnownVariants table;
+    table[100] = {"A", "G,C"};
+    std::string text;
+    compatibility_text(table, 100, "A", "G,T", text);
+    EXPECT_EQ(text, ",1,1,0");
+    compatibility_text(table, 100, "C", "a,A", text);
+    EXPECT_EQ(text, ",1,0,1");
+    compatibility_text(table, 101, "A", "G", text);
+    EXPECT_EQ(text, "");
+}
+
+TEST(EvidenceRun, SideFileNames) {
+    const struct {
+        const char* main;
+        const char* rejected;
+    } cases[] = {
+        {"calls.evid.vcf", "calls.evid.rejected.vcf"},
+        {"res.txt", "res.rejected.vcf"},
+        {"ab", "abrejected.vcf"},
+        {"abc", "rejected.vcf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(evidence_side_file(c.main, "rejected.vcf"), c.rejected);
+    EXPECT_EQ(evidence_side_file("res.vcf", "monomorphic.vcf"), "res.monomorphic.vcf");
+}
+
+}  // namespace
