@@ -79,20 +79,23 @@ bool Batcher::run() {
     }
 
     LineReader reader(v_vcf);
-    if (plan_.input_must_open && !reader.is_open()) {
+    std::string_view line;
+    bool have_line = reader.next(line);
+    // A path that opens but cannot be read (a directory) is as unusable as one that does not open.
+    if (plan_.input_must_open && !have_line && reader.failed()) {
         std::fputs("error", stdout);
         std::fflush(stdout);
         return false;
     }
 
-    std::string_view line;
-    while (!stop_reading_ && reader.next(line)) {
+    while (have_line && !stop_reading_) {
         switch (classify_line(line)) {
             case LineKind::Meta: handle_header(line, false); break;
             case LineKind::ColumnHeader: handle_header(line, true); break;
             case LineKind::Empty: break;
             case LineKind::Data: handle_data(line); break;
         }
+        if (!stop_reading_) have_line = reader.next(line);
     }
     flush(true);
     report_unreadable_input(reader, v_vcf);

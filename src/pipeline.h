@@ -48,8 +48,9 @@
 //   the order of `outputs`; the pipeline empties the header buffer afterwards.
 // - make_task: runs on the main thread for each variant; it may add fields of
 //   its own (capture them in the returned callable) before the task is queued.
-// - input_must_open: when the input cannot be opened, print "error" on
-//   standard output and return false before reading (evidence, statistics).
+// - input_must_open: when the input cannot be opened or its first read fails
+//   (a directory), print "error" on standard output and return false before
+//   reading (evidence, statistics).
 // - count_every_data_line: count_total counts every non-empty data line, in
 //   the window or not (statistics).
 #pragma once
