@@ -163,8 +163,14 @@ void MalformedLines::report() const {
     if (total() == 0) return;
     std::string text = std::to_string(total()) + " malformed data line" + (total() == 1 ? " was" : "s were") +
                        " skipped (";
-    if (too_few_columns_ > 0) text += std::to_string(too_few_columns_) + " with too few columns";
-    if (too_few_columns_ > 0 && bad_position_ > 0) text += ", ";
-    if (bad_position_ > 0) text += std::to_string(bad_position_) + " with a missing or non-numeric POS";
-    warnings.push_back(text + ")");
+    std::string reasons;
+    auto add = [&reasons](int count, const char* reason) {
+        if (count == 0) return;
+        if (!reasons.empty()) reasons += ", ";
+        reasons += std::to_string(count) + reason;
+    };
+    add(too_few_columns_, " with too few columns");
+    add(bad_position_, " with a missing or non-numeric POS");
+    add(before_header_, " before the column header line");
+    warnings.push_back(text + reasons + ")");
 }

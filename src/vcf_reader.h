@@ -111,11 +111,13 @@ class MalformedLines {
 public:
     void too_few_columns() { ++too_few_columns_; }
     void bad_position() { ++bad_position_; }
-    int total() const { return too_few_columns_ + bad_position_; }
+    void before_header() { ++before_header_; }
+    int total() const { return too_few_columns_ + bad_position_ + before_header_; }
     // Appends the warning when any line was skipped.
     void report() const;
 
 private:
     int too_few_columns_ = 0;
     int bad_position_ = 0;
+    int before_header_ = 0;
 };
