@@ -12,6 +12,8 @@
 
 #include "commands.h"
 #include "functions.h"
+#include "output_file.h"
+#include "pipeline.h"
 #include "settings.h"
 #include "text_numbers.h"
 #include "vcf_reader.h"
@@ -129,9 +131,12 @@ void judge_variant(const EvidenceRecord& record, EvidenceVerdict& verdict) {
     verdict = EvidenceVerdict();
     std::vector<std::string_view>& columns = scratch.columns;
     split_fields(record.line, '\t', columns);
-    auto column = [&](int index) -> std::string_view {
-        return index >= 0 && static_cast<size_t>(index) < columns.size() ? columns[index] : std::string_view();
-    };
+    const int last_needed = std::max({4, record.format_index, record.info_index, record.filter_index});
+    if (columns.size() <= static_cast<size_t>(last_needed)) {
+        verdict.too_few_columns = true;
+        return;
+    }
+    auto column = [&](int index) { return columns[static_cast<size_t>(index)]; };
 
     // FORMAT keys: the last occurrence of each counts.
     int gt_at = -1, ad_at = -1, dp_at = -1;
@@ -382,9 +387,7 @@ std::string evidence_side_file(const std::string& main_output, const char* suffi
 }
 
 void main_evidence() {
-    warnings.push_back("The evidence command is not available in this build.");
-    help_evidence();
-    mark_run_failed();
+    if (enter_command({{&v_input, kInputMissing, false}}, help_evidence, ".evid.vcf")) check_variants();
 }
 
 void help_evidence() {
@@ -408,4 +411,142 @@ void help_evidence() {
                                   });
 }
 
-void check_variants() {}
+namespace {
+
+// Results of the current batch, written by the tasks under mtx.
+batch::ResultMap vcf_data;
+batch::ResultMap vcf_data_rejected;
+batch::ResultMap vcf_data_mono;
+
+const char* const kEvidenceHeader[] = {
+    "##FILTER=<ID=PASS,Description=\"Approved based on evidence\">",
+    "##FILTER=<ID=STR,Description=\"It looks like an STR\">",
+    "##FILTER=<ID=MISS,Description=\"Too many missings\">",
+    "##FILTER=<ID=WARN,Description=\"Approved based on evidence, high missing alleles\">",
+    "##INFO=<ID=SINGLETON,Number=A,Type=Integer,Description=\"Singleton status for each variant: (0)false "
+    "(1)true\">",
+    "##INFO=<ID=EVIDENCE,Number=A,Type=Integer,Description=\"Number of samples presenting this allele in "
+    "homozygous state or balanced heterozygous above threshold\">",
+    "##INFO=<ID=HOMOZYGOUS,Number=A,Type=Integer,Description=\"Number of homozygous for each allele\">",
+    "##INFO=<ID=FREQ,Number=A,Type=Float,Description=\"Frequency for each variant\">",
+    "##INFO=<ID=MISS,Number=1,Type=Float,Description=\"Missing frequency\">",
+    "##INFO=<ID=REF,Number=A,Type=Integer,Description=\"Compatibility with the reference\">",
+};
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+void load_reference() {
+    screen_message(screen_size, 2, "Loading reference ...", 2, v_quiet);
+    KnownVariants& table = known_variants();
+    int skipped = 0;
+    std::string error;
+    if (!load_known_variants(v_reference, table, skipped, error)) {
+        warnings.push_back("Could not read the reference: " + v_reference + " (" + error + ")");
+        mark_run_failed();
+    }
+    if (skipped > 0)
+        warnings.push_back(std::to_string(skipped) + (skipped == 1 ? " reference line" : " reference lines") +
+                           " skipped (too few columns or POS not a number)");
+    screen_message(screen_size, 2, "Loading reference ... done", 1, v_quiet);
+}
+
+void print_summary_line(const char* label, int value) {
+    std::string text = label;
+    text.resize(48, ' ');
+    screen_message(screen_size, 2, text + ": " + std::to_string(value), 1, v_quiet);
+}
+
+}  // namespace
+
+KnownVariants& known_variants() {
+    static KnownVariants table;
+    return table;
+}
+
+int evidence_task(const EvidenceRecord& record) {
+    EvidenceVerdict verdict;
+    judge_variant(record, verdict);
+    if (verdict.too_few_columns) return batch::kTaskTooFewColumns;
+    const batch::ResultKey key{record.pos, record.variant_number};
+    const EvidenceCounts& counts = verdict.counts;
+    std::lock_guard<std::mutex> lock(mtx);
+    batch::ResultMap& results = verdict.file == EvidenceFile::Main       ? vcf_data
+                                : verdict.file == EvidenceFile::Rejected ? vcf_data_rejected
+                                                                         : vcf_data_mono;
+    results[key] = std::move(verdict.line);
+    count_rejected += counts.rejected;
+    count_missing += counts.missing;
+    count_monomorfic += counts.monomorphic;
+    count_singleton += counts.singleton;
+    count_pass += counts.pass;
+    count_warn += counts.warn;
+    return batch::kTaskDone;
+}
+
+void check_variants() {
+    int number_of_samples = 0;
+    std::string column_header_text;  // held apart: written after the evidence header lines
+    bool evidence_header_written = false;
+
+    batch::BatchPlan plan;
+    plan.title_word = "evidence";
+    plan.flush_point = batch::FlushPoint::AfterCounting;
+    plan.first_variant_number = 1;
+    plan.input_must_open = true;
+    plan.outputs = {{v_output, &vcf_data},
+                    {evidence_side_file(v_output, "rejected.vcf"), &vcf_data_rejected},
+                    {evidence_side_file(v_output, "monomorphic.vcf"), &vcf_data_mono}};
+    plan.prepare = [] {
+        if (!v_reference.empty()) load_reference();
+    };
+    plan.keep_header_line = [](std::string_view line, bool column_header) {
+        return !column_header && !starts_with(line, "##INFO") && !starts_with(line, "##FILTER");
+    };
+    plan.on_column_header = [&](const batch::ColumnHeader& header) {
+        column_header_text.assign(header.line);
+        const size_t first_sample = static_cast<size_t>(header.format_index) + 1;
+        if (header.columns.size() > first_sample)
+            number_of_samples += static_cast<int>(header.columns.size() - first_sample);
+    };
+    plan.write_header = [&](const std::vector<std::string>& header_lines, const std::vector<OutputFile*>& files) {
+        for (OutputFile* file : files) {
+            for (const std::string& line : header_lines) file->write_line(line);
+            if (!evidence_header_written)
+                for (const char* line : kEvidenceHeader) file->write_line(line);
+            if (!column_header_text.empty()) file->write_line(column_header_text);
+        }
+        evidence_header_written = true;
+        column_header_text.clear();
+    };
+    std::vector<std::string_view> columns;
+    plan.make_task = [&](batch::TaskRecord&& task) -> batch::Task {
+        EvidenceRecord record;
+        record.variant_number = task.variant_number;
+        record.pos = task.pos;
+        record.format_index = task.format_index;
+        record.info_index = task.info_index;
+        record.filter_index = task.filter_index;
+        record.number_of_samples = number_of_samples;
+        if (split_leading_fields(task.line, '\t', 5, columns) == 5) {
+            record.str_flag = str_flag(columns[3], columns[4]);
+            compatibility_text(known_variants(), task.pos, columns[3], columns[4], record.compatibility);
+        }
+        record.line = std::move(task.line);
+        return [record = std::move(record)] { return evidence_task(record); };
+    };
+
+    if (!batch::run_batch_pipeline(plan)) {
+        mark_run_failed();
+        return;
+    }
+
+    print_summary_line("Number of variants", count_total);
+    print_summary_line("Variants annotated with PASS", count_pass);
+    print_summary_line("Variants annotated with WARN", count_warn);
+    print_summary_line("Variants annotated with MISS", count_missing);
+    print_summary_line("Monomorphic for reference (removed)", count_monomorfic);
+    print_summary_line("Number of Singletons", count_singleton);
+    print_summary_line("Rejected variants (removed)", count_rejected);
+}

@@ -10,6 +10,7 @@
 // What one evidence task receives, copied by value.
 struct EvidenceRecord {
     int variant_number = 0;
+    int pos = 0;  // column 2, read by the main thread
     std::string line;
     int format_index = 0;
     int info_index = 0;
@@ -32,16 +33,17 @@ struct EvidenceCounts {
 };
 
 struct EvidenceVerdict {
+    bool too_few_columns = false;  // the line lacks ALT, FORMAT, INFO or FILTER: nothing else is set
     EvidenceFile file = EvidenceFile::Main;
     std::string line;  // annotated for the main file, as read for the other two
     EvidenceCounts counts;
 };
 
 // Judges one variant from its record and the settings; touches nothing shared.
-// Columns the record's indexes point past read as empty texts.
 void judge_variant(const EvidenceRecord& record, EvidenceVerdict& verdict);
 
 // The evidence task: judges the variant and stores it with its counts.
+// Returns the pipeline's done or too-few-columns answer.
 int evidence_task(const EvidenceRecord& record);
 
 // The summary counters of the run (main thread reads them after the last batch).
@@ -59,6 +61,9 @@ struct KnownAlleles {
     std::string alt;
 };
 using KnownVariants = std::unordered_map<int, KnownAlleles>;
+
+// The run's table, filled before the first data line is read.
+KnownVariants& known_variants();
 
 // Fills `table` from a reference VCF. False when the file cannot be read.
 // `skipped` counts data lines with fewer than five columns or no numeric POS.
