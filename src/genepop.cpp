@@ -1,15 +1,150 @@
-// genepop: not built yet; the entry says so and fails the run.
+// genepop: the genotypes of a VCF as a GenePop file, three digits per allele
+// (allele number + 1, 000 for missing), one "pop" block in all or one per
+// population of a population file. Reads its inputs as arlequin does.
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "commands.h"
 #include "functions.h"
+#include "genotype_table.h"
+#include "output_file.h"
 #include "settings.h"
 
 void main_genepop() {
-    warnings.push_back("The genepop command is not available in this build.");
-    help_genepop();
-    mark_run_failed();
+    if (enter_command({{&v_input, kInputMissing, false}, {&v_pop, "The POP file could not be found.", true}},
+                      help_genepop, ".genepop.txt"))
+        check_genepop();
 }
 
-void help_genepop() { show_command_help("genepop", {{"--quiet", "quiet mode"}}); }
+void help_genepop() {
+    show_command_help("genepop", {
+                                     {"input", "the input VCF file [mandatory]"},
+                                     {"output", "the output file to be created"},
+                                     {"chr", "the chromosome to be considered"},
+                                     {"start", "start processing from this position"},
+                                     {"end", "process variants to this position"},
+                                     {"pop", "file with sample definition, one per line. E.g. HG000096,CEU"},
+                                     {"--quiet", "quiet mode"},
+                                 });
+}
 
-void check_genepop() {}
+namespace {
+
+// " 001002" for each distinct genotype text.
+struct GenepopGenotype {
+    char text[7];
+    bool unwritable = false;
+};
+
+std::vector<GenepopGenotype> genepop_genotypes(const GenotypeDictionary& dictionary) {
+    std::vector<GenepopGenotype> result(dictionary.size() + 1);
+    auto allele = [](std::string_view code, bool present, bool& unwritable) {
+        if (present && code == ".") return 0L;
+        long number = 0;
+        // Three digits hold allele numbers 0 to 998 (codes 001 to 999).
+        if (!present || !read_allele_number(code, number) || number >= 999) {
+            unwritable = true;
+            return 0L;
+        }
+        return number + 1;
+    };
+    for (size_t code = 0; code <= dictionary.size(); ++code) {
+        GenepopGenotype& genotype = result[code];
+        long first = 0;
+        long second = 0;
+        if (code == dictionary.size()) {
+            genotype.unwritable = true;  // stands for texts the dictionary had no room for
+        } else {
+            AlleleCodes alleles = split_allele_codes(dictionary.text(static_cast<uint16_t>(code)));
+            first = allele(alleles.first, true, genotype.unwritable);
+            second = allele(alleles.second, alleles.has_second, genotype.unwritable);
+        }
+        const long digits[2] = {first, second};
+        genotype.text[0] = ' ';
+        for (int i = 0; i < 2; ++i) {
+            genotype.text[1 + 3 * i] = static_cast<char>('0' + digits[i] / 100);
+            genotype.text[2 + 3 * i] = static_cast<char>('0' + digits[i] / 10 % 10);
+            genotype.text[3 + 3 * i] = static_cast<char>('0' + digits[i] % 10);
+        }
+    }
+    return result;
+}
+
+long write_individuals(OutputFile& output, const GenotypeTable& table, const std::vector<size_t>& columns,
+                       const std::vector<GenepopGenotype>& shown) {
+    const size_t full = shown.size() - 1;
+    long unwritable = 0;
+    std::string line;
+    for (size_t column : columns) {
+        const std::string& name = table.sample_names[column];
+        line.resize(name.size() + 2 + 7 * table.genotypes.loci());
+        line.replace(0, name.size(), name);
+        line.replace(name.size(), 2, ", ");
+        char* out = &line[name.size() + 2];
+        table.genotypes.for_each_locus(column, [&](size_t, uint16_t code) {
+            const GenepopGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
+            std::memcpy(out, genotype.text, 7);
+            out += 7;
+            unwritable += genotype.unwritable;
+        });
+        output.write_line(line);
+    }
+    return unwritable;
+}
+
+}  // namespace
+
+void check_genepop() {
+    v_vcf = v_input;
+    v_out = v_output;
+
+    screen_message(screen_size, 0, "", 1, 0);
+    screen_message(screen_size, 0, Program_name + "::genepop", 1, v_quiet);
+    screen_message(screen_size, 2, "Loading data ...", 2, v_quiet);
+
+    GenotypeTable table;
+    read_genotype_table_by_position(v_vcf, table);
+    table.malformed.report();
+    if (table.unreadable) return;
+    if (!table.has_format) {
+        warnings.push_back("This VCF file does not have a FORMAT field. Please check the VCF file");
+        mark_run_failed();
+        return;
+    }
+    if (table.genotypes.loci() == 0) {
+        warnings.push_back("No data following these parameters");
+        mark_run_failed();
+        return;
+    }
+
+    screen_message(screen_size, 2, "Loading data ... done", 1, v_quiet);
+    screen_message(screen_size, 2, "Printing file ... ", 2, v_quiet);
+
+    std::vector<std::vector<size_t>> blocks;
+    if (v_pop.empty()) {
+        blocks.emplace_back(table.sample_names.size());
+        for (size_t i = 0; i < table.sample_names.size(); ++i) blocks[0][i] = i;
+    } else {
+        PopulationTable populations;
+        read_population_file(v_pop, populations);
+        if (populations.unreadable) return;
+        blocks = population_columns(populations, table.sample_names);
+    }
+
+    const std::vector<GenepopGenotype> shown = genepop_genotypes(table.dictionary);
+    long unwritable = 0;
+    OutputFile output(v_output);
+    output.write_line("Title");
+    for (const std::string& position : table.positions) output.write_line(position);
+    for (const std::vector<size_t>& columns : blocks) {
+        output.write_line("pop");
+        unwritable += write_individuals(output, table, columns, shown);
+    }
+    output.close();
+    report_unwritable_genotypes(unwritable, "000");
+
+    screen_message(screen_size, 2, "Printing genepop file ... done", 1, v_quiet);
+    screen_message(screen_size, 5, "", 1, v_quiet);
+}

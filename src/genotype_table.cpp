@@ -1,0 +1,248 @@
+#include "genotype_table.h"
+
+#include <cstring>
+
+#include "settings.h"
+#include "vcf_input.h"
+
+GenotypeDictionary::GenotypeDictionary() : short_keys_(64, 0), short_codes_(64, 0) {}
+
+uint16_t GenotypeDictionary::add_short(std::string_view text, uint64_t key, size_t slot) {
+    if (texts_.size() >= kCapacity) return kFull;
+    uint16_t code = static_cast<uint16_t>(texts_.size());
+    texts_.emplace_back(text);
+    short_keys_[slot] = key;
+    short_codes_[slot] = code;
+    // Keep the table at most half full so probes stay short.
+    if (++short_used_ * 2 > short_keys_.size()) {
+        std::vector<uint64_t> old_keys(short_keys_.size() * 2, 0);
+        std::vector<uint16_t> old_codes(short_codes_.size() * 2, 0);
+        old_keys.swap(short_keys_);
+        old_codes.swap(short_codes_);
+        for (size_t i = 0; i < old_keys.size(); ++i) {
+            if (old_keys[i] == 0) continue;
+            size_t s = slot_of(old_keys[i]);
+            while (short_keys_[s] != 0) s = (s + 1) & (short_keys_.size() - 1);
+            short_keys_[s] = old_keys[i];
+            short_codes_[s] = old_codes[i];
+        }
+    }
+    return code;
+}
+
+uint16_t GenotypeDictionary::long_code(std::string_view text) {
+    std::string key(text);
+    auto found = long_codes_.find(key);
+    if (found != long_codes_.end()) return found->second;
+    if (texts_.size() >= kCapacity) return kFull;
+    uint16_t code = static_cast<uint16_t>(texts_.size());
+    texts_.push_back(key);
+    long_codes_.emplace(std::move(key), code);
+    return code;
+}
+
+void GenotypeMatrix::reset(size_t samples) {
+    samples_ = samples;
+    loci_ = stored_ = 0;
+    chunks_.clear();
+    tile_.assign(kTile * samples + 1, 0);
+    // One tile per chunk: a tile is stored with contiguous writes.
+    loci_per_chunk_ = kTile;
+}
+
+void GenotypeMatrix::store_tile() {
+    const size_t count = loci_ - stored_;
+    const size_t chunk = stored_ / loci_per_chunk_;
+    if (chunk == chunks_.size()) chunks_.emplace_back(new uint16_t[loci_per_chunk_ * samples_ + 1]);
+    uint16_t* target = chunks_[chunk].get() + stored_ % loci_per_chunk_;
+    for (size_t sample = 0; sample < samples_; ++sample) {
+        uint16_t* run = target + sample * loci_per_chunk_;
+        for (size_t locus = 0; locus < count; ++locus) run[locus] = tile_[locus * samples_ + sample];
+    }
+    stored_ = loci_;
+}
+
+AlleleCodes split_allele_codes(std::string_view genotype) {
+    AlleleCodes codes;
+    if (genotype == ".") {
+        codes.first = codes.second = genotype;
+        codes.has_second = true;
+        return codes;
+    }
+    size_t cut = genotype.find_first_of("/|");
+    codes.first = genotype.substr(0, cut);
+    if (cut == std::string_view::npos) return codes;
+    std::string_view rest = genotype.substr(cut + 1);
+    codes.second = rest.substr(0, rest.find_first_of("/|"));
+    codes.has_second = true;
+    return codes;
+}
+
+bool read_allele_number(std::string_view code, long& number) {
+    if (code.empty()) return false;
+    long value = 0;
+    for (char c : code) {
+        if (c < '0' || c > '9') return false;
+        // Past a billion no format can show it; the exact value no longer matters.
+        if (value < 1000000000L) value = value * 10 + (c - '0');
+    }
+    number = value;
+    return true;
+}
+
+namespace {
+
+// The first `c` in [p, end), or end; eight bytes at a time (sample columns
+// are short, so a library call per column costs more than the search).
+inline const char* find_byte(const char* p, const char* end, char c) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint64_t ones = 0x0101010101010101ULL;
+    const uint64_t pattern = ones * static_cast<unsigned char>(c);
+    while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        word ^= pattern;
+        uint64_t found = (word - ones) & ~word & 0x8080808080808080ULL;
+        if (found) return p + (__builtin_ctzll(found) >> 3);
+        p += 8;
+    }
+#endif
+    while (p < end && *p != c) ++p;
+    return p;
+}
+
+// Reads the genotype of every sample column from `samples` (the line from the
+// first sample column on) into `row`; false when the line has too few columns.
+bool read_sample_columns(std::string_view samples, size_t count, GenotypeDictionary& dictionary,
+                         GenotypeMatrix::Row row) {
+    const char* column = samples.data();
+    const char* const end = samples.data() + samples.size();
+    for (size_t sample = 0; sample < count; ++sample) {
+        const char* tab = find_byte(column, end, '\t');
+        const char* cut = column;
+        while (cut < tab && *cut != ':') ++cut;
+        row.set(sample, dictionary.code(std::string_view(column, static_cast<size_t>(cut - column))));
+        if (tab == end) return sample + 1 == count;  // the line's last column
+        column = tab + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+void read_genotype_table(const std::string& path, const RegionWindow& window, const LocusHooks& hooks,
+                         GenotypeTable& table) {
+    std::vector<std::string_view> columns;
+    size_t first_sample = 0;
+    size_t needed = hooks.min_columns;
+    std::string_view line;
+    LineReader reader(path);
+    while (reader.next(line)) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        LineKind kind = classify_line(line);
+        if (kind == LineKind::Meta || kind == LineKind::Empty) continue;
+        if (kind == LineKind::ColumnHeader) {
+            if (table.has_header) continue;  // the first one sets the columns
+            table.has_header = true;
+            split_fields(line, '\t', columns);
+            table.first_header_column = std::string(columns[0]);
+            int format = find_column_index(columns, "FORMAT", -1);
+            table.has_format = format >= 0;
+            // Without sample columns there is nothing to convert: stop here.
+            if (!table.has_format) break;
+            first_sample = static_cast<size_t>(format) + 1;
+            needed = std::max(needed, first_sample);
+            for (size_t i = first_sample; i < columns.size(); ++i) table.sample_names.emplace_back(columns[i]);
+            table.genotypes.reset(table.sample_names.size());
+            continue;
+        }
+        if (!table.has_header) {
+            table.malformed.before_header();
+            continue;
+        }
+        // The fixed columns and the first sample column; the samples are read below.
+        split_leading_fields(line, '\t', first_sample + 1, columns);
+        if (columns.size() < needed) {
+            table.malformed.too_few_columns();
+            continue;
+        }
+        if (hooks.wanted && !hooks.wanted(columns)) continue;
+        WindowVerdict verdict = window.judge(columns);
+        if (verdict == WindowVerdict::Skip) continue;
+        if (verdict == WindowVerdict::Stop) break;
+        if (verdict == WindowVerdict::BadPosition) {
+            table.malformed.bad_position();
+            continue;
+        }
+        const bool has_samples = columns.size() > first_sample;
+        const std::string_view samples =
+            has_samples ? line.substr(static_cast<size_t>(columns[first_sample].data() - line.data()))
+                        : std::string_view();
+        if (table.genotypes.samples() > 0 &&
+            (!has_samples || !read_sample_columns(samples, table.genotypes.samples(), table.dictionary,
+                                                  table.genotypes.begin_locus()))) {
+            table.malformed.too_few_columns();
+            continue;
+        }
+        if (hooks.keep) hooks.keep(columns);
+        table.genotypes.commit_locus();
+    }
+    table.genotypes.seal();
+    if (reader.failed()) {
+        report_unreadable_input(reader, path);
+        table.unreadable = true;
+    }
+}
+
+void read_genotype_table_by_position(const std::string& path, GenotypeTable& table) {
+    const RegionWindow window(v_chr, vstart, vend);
+    LocusHooks hooks;
+    hooks.keep = [&table](const std::vector<std::string_view>& columns) { table.positions.emplace_back(columns[1]); };
+    read_genotype_table(path, window, hooks, table);
+}
+
+void read_population_file(const std::string& path, PopulationTable& table) {
+    std::vector<std::string_view> fields;
+    std::string_view line;
+    LineReader reader(path);
+    while (reader.next(line)) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.find(',') == std::string_view::npos) {
+            ++table.skipped_lines;
+            continue;
+        }
+        split_leading_fields(line, ',', 3, fields);
+        table.populations[std::string(fields[1])].emplace_back(fields[0]);
+    }
+    if (table.skipped_lines > 0)
+        warnings.push_back(std::to_string(table.skipped_lines) +
+                           (table.skipped_lines == 1 ? " population file line was" : " population file lines were") +
+                           " skipped (empty or without a comma)");
+    if (reader.failed()) {
+        report_unreadable_input(reader, path);
+        table.unreadable = true;
+    }
+}
+
+std::vector<std::vector<size_t>> population_columns(const PopulationTable& table,
+                                                    const std::vector<std::string>& sample_names) {
+    std::unordered_map<std::string_view, size_t> column_of;
+    for (size_t i = 0; i < sample_names.size(); ++i) column_of.emplace(sample_names[i], i);
+    std::vector<std::vector<size_t>> result;
+    result.reserve(table.populations.size());
+    for (const auto& [name, samples] : table.populations) {
+        std::vector<size_t> columns;
+        for (const std::string& sample : samples) {
+            auto found = column_of.find(sample);
+            if (found != column_of.end()) columns.push_back(found->second);
+        }
+        result.push_back(std::move(columns));
+    }
+    return result;
+}
+
+void report_unwritable_genotypes(long count, const std::string& written_as) {
+    if (count == 0) return;
+    warnings.push_back(std::to_string(count) + (count == 1 ? " genotype" : " genotypes") +
+                       " held unwritable allele codes, written as " + written_as);
+}
