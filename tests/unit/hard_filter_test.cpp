@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "hard_filter.h"
+#include "settings.h"
+
+namespace {
+
+class HardFilterInfo : public ::testing::Test {
+protected:
+    void SetUp() override { reset_settings(); }
+
+    static std::string failed_tests(const std::string& info) {
+        std::string failed = "stale";
+        hard_filter_info(info, failed);
+        return failed;
+    }
+};
+
+TEST_F(HardFilterInfo, DefaultThresholds) {
+    struct Case {
+        const char* info;
+        const char* failed;
+    };
+    const Case cases[] = {
+        // Values equal to a threshold pass: comparisons are strict.
+        {"QD=2.0;FS=60.0;SOR=3.0;MQ=40.0;MQRankSum=-2.5;ReadPosRankSum=-1.0", ""},
+        {"MQRankSum=2.5;ReadPosRankSum=3.5", ""},
+        // 32-bit floats: 1.99999999 is 2.0.
+        {"QD=1.99999999", ""},
+        {"QD=1.9999", ",QD"},
+        {"QD=nan;FS=nan;MQRankSum=-nan", ""},
+        {"FS=inf;QD=-inf", ",FS,QD"},
+        // Keys are compared exactly.
+        {"qd=1.0;Qd=1.0;QDX=0.1;XQD=0.1;fs=99", ""},
+        // INFO order, not the order of the tests.
+        {"FS=70.1;QD=1.5", ",FS,QD"},
+        {"QD=1.5;FS=70.1", ",QD,FS"},
+        // The value lies between the first and the second "=".
+        {"QD=1.5=7", ",QD"},
+        {"QD=7=1.5", ""},
+        // The leading number of a value counts.
+        {"QD=1.0x", ",QD"},
+        // Values that are no number, empty, out of range or missing: not tested.
+        {"QD=;QD=.;QD=abc;QD;FS=1e99;SOR=", ""},
+        {"QD;FS=61", ",FS"},
+        // A key that occurs twice is tested twice.
+        {"QD=1;DP=3;QD=0.5", ",QD,QD"},
+        {"SOR=3.1;MQ=39.9;MQRankSum=-2.6;ReadPosRankSum=3.6;MQRankSum=2.6;ReadPosRankSum=-1.1",
+         ",SOR,MQ,MQRankSum,ReadPosRankSum,MQRankSum,ReadPosRankSum"},
+        {";;QD=1;", ",QD"},
+        {".", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(failed_tests(c.info), c.failed) << c.info;
+}
+
+TEST_F(HardFilterInfo, ThresholdsFromSettings) {
+    v_qd = 5.0f;
+    v_fs = 10.0f;
+    v_sor = 1.0f;
+    v_mq = 50.0f;
+    v_mqr_min = -1.0f;
+    v_mqr_max = 1.0f;
+    v_rprs_min = 0.0f;
+    v_rprs_max = 0.5f;
+    EXPECT_EQ(failed_tests("QD=5;FS=10;SOR=1;MQ=50;MQRankSum=-1;MQRankSum=1;ReadPosRankSum=0;ReadPosRankSum=0.5"), "");
+    EXPECT_EQ(failed_tests("QD=4.9;FS=10.1;SOR=1.1;MQ=49.9;MQRankSum=1.1;ReadPosRankSum=-0.1"),
+              ",QD,FS,SOR,MQ,MQRankSum,ReadPosRankSum");
+    // A nan threshold makes every comparison false: nothing fails.
+    v_qd = std::nanf("");
+    EXPECT_EQ(failed_tests("QD=-100"), "");
+}
+
+}  // namespace
