@@ -22,7 +22,7 @@ step statistics input=calls.hfilter.ad.pl.evid.filter.vcf
 
 # Conversions.
 step fasta input=phased.vcf reference=reference.fa chr=chr1 start=1 end=600
-step transcript input=phased.vcf reference=reference.fa bed=segments.bed chr=chr1
+step transcript input=phased.vcf reference=reference.fa bed=segments.bed output=phased.segments.fas
 step haploview input=calls.hfilter.ad.pl.evid.filter.vcf
 step arlequin input=calls.hfilter.ad.pl.evid.filter.vcf pop=populations.txt
 step genepop input=calls.hfilter.ad.pl.evid.filter.vcf pop=populations.txt
