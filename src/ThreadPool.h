@@ -62,6 +62,21 @@ public:
         return result;
     }
 
+    // Runs the task at the front of the queue on the calling thread; false
+    // when the queue is empty. A caller that is about to wait on futures
+    // lends a hand this way instead of sitting idle.
+    bool run_pending_task() {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> lock(queue_mutex_);
+            if (tasks_.empty()) return false;
+            task = std::move(tasks_.front());
+            tasks_.pop();
+        }
+        task();
+        return true;
+    }
+
     size_t size() const { return workers_.size(); }
     size_t failed_starts() const { return failed_starts_; }
 

@@ -22,7 +22,7 @@ namespace {
 using genotype_rewrite::Call;
 
 bool judge_depth(Call& call) {
-    if (call.first != call.second) {
+    if (!genotype_rewrite::same_text(call.first, call.second)) {
         // Share of the read depth on the first allele; an unreadable number or
         // an allele without an AD value leaves the call as it is.
         int allele = 0;
@@ -58,7 +58,7 @@ bool judge_depth(Call& call) {
 
 }  // namespace
 
-int checkad_task(const batch::TaskRecord& record, const std::vector<std::string>& sample_names) {
+int checkad_task(batch::TaskRecord record, const std::vector<std::string>& sample_names) {
     return genotype_rewrite::rewrite_variant(record, sample_names, judge_depth, checkad_data, checkad_change_log,
                                              checkad_missing_count);
 }
@@ -100,7 +100,7 @@ void check_checkad() {
         names = std::make_shared<const std::vector<std::string>>(checkad_sample_list);
     };
     plan.make_task = [&names](batch::TaskRecord&& record) -> batch::Task {
-        return [record = std::move(record), names = names] { return checkad_task(record, *names); };
+        return [record = std::move(record), names = names]() mutable { return checkad_task(std::move(record), *names); };
     };
     batch::run_batch_pipeline(plan);
 

@@ -15,4 +15,4 @@ extern int checkad_number_of_samples;
 
 // Judges every sample of one variant and stores the rewritten line and the
 // change-log entries; `sample_names` are the header columns.
-int checkad_task(const batch::TaskRecord& record, const std::vector<std::string>& sample_names);
+int checkad_task(batch::TaskRecord record, const std::vector<std::string>& sample_names);

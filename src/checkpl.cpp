@@ -5,6 +5,7 @@
 #include "checkpl.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 
@@ -74,12 +75,14 @@ bool judge_likelihood(Call& call) {
     // Both likelihoods below double range give NaN: not accepted.
     if (probability >= static_cast<double>(v_gl) || std::isinf(ratio)) return false;
 
-    if (call.first != call.second) {
+    if (!genotype_rewrite::same_text(call.first, call.second)) {
         int best = 0;
         if (!best_supported_allele(call.ad, best)) return false;
-        const std::string best_text = std::to_string(best);
-        if (call.first != best_text) call.first = ".";
-        if (call.second != best_text) call.second = ".";
+        char digits[16];
+        const int length = std::snprintf(digits, sizeof digits, "%d", best);
+        const std::string_view best_text(digits, static_cast<size_t>(length));
+        if (!genotype_rewrite::same_text(call.first, best_text)) call.first = ".";
+        if (!genotype_rewrite::same_text(call.second, best_text)) call.second = ".";
         return true;
     }
     call.second = ".";
@@ -88,7 +91,7 @@ bool judge_likelihood(Call& call) {
 
 }  // namespace
 
-int checkpl_task(const batch::TaskRecord& record, const std::vector<std::string>& sample_names) {
+int checkpl_task(batch::TaskRecord record, const std::vector<std::string>& sample_names) {
     return genotype_rewrite::rewrite_variant(record, sample_names, judge_likelihood, checkpl_data,
                                              checkpl_change_log, checkpl_missing_count);
 }
@@ -128,7 +131,7 @@ void check_checkpl() {
         names = std::make_shared<const std::vector<std::string>>(checkpl_sample_list);
     };
     plan.make_task = [&names](batch::TaskRecord&& record) -> batch::Task {
-        return [record = std::move(record), names = names] { return checkpl_task(record, *names); };
+        return [record = std::move(record), names = names]() mutable { return checkpl_task(std::move(record), *names); };
     };
     batch::run_batch_pipeline(plan);
 

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "functions.h"
 #include "text_numbers.h"
@@ -14,61 +17,152 @@ namespace {
 constexpr std::string_view kKeys[5] = {"GT", "AD", "DP", "GQ", "PL"};
 enum { kGT, kAD, kDP, kGQ, kPL };
 
-std::string_view field_at(const std::vector<std::string_view>& fields, int position) {
-    return static_cast<size_t>(position) < fields.size() ? fields[position] : std::string_view();
+inline bool is_dot(std::string_view text) { return text.size() == 1 && text[0] == '.'; }
+inline bool unusable(std::string_view value) { return value.empty() || is_dot(value); }
+
+inline size_t find_byte(std::string_view text, char byte) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == byte) return i;
+    return std::string_view::npos;
 }
 
-bool unusable(std::string_view value) { return value.empty() || value == "."; }
+// The checks shared by both commands, on the values of one sample column
+// (`column` holds it, its genotype ending at `genotype_end`).
+bool judge_values(std::string_view column, const std::string_view values[5], size_t genotype_end, Call& call) {
+    const std::string_view gt = values[kGT];
+    if (gt.empty() || is_dot(gt) || (gt.size() == 3 && gt[0] == '.' && gt[1] == '/' && gt[2] == '.')) return false;
+    if (unusable(values[kDP]) || unusable(values[kPL]) || unusable(values[kAD]) || unusable(values[kGQ]))
+        return false;
+
+    // Alleles: split on "/", or on "|" when "/" gives a single piece; the
+    // first two pieces count.
+    size_t cut = find_byte(gt, '/');
+    if (cut == std::string_view::npos) cut = find_byte(gt, '|');
+    if (cut == std::string_view::npos) return false;
+    const char separator = gt[cut];
+    call.first = gt.substr(0, cut);
+    const std::string_view rest = gt.substr(cut + 1);
+    call.second = rest.substr(0, find_byte(rest, separator));
+    if (is_dot(call.first) || is_dot(call.second)) return false;
+
+    if (find_byte(values[kAD], ',') == std::string_view::npos) return false;
+    call.column = column;
+    call.genotype_end = genotype_end;
+    call.ad = values[kAD];
+    call.dp = values[kDP];
+    call.pl = values[kPL];
+    return true;
+}
 
 }  // namespace
 
-bool find_keys(std::string_view format, int positions[5]) {
-    for (int k = 0; k < 5; ++k) positions[k] = -1;
+bool find_keys(std::string_view format, FormatKeys& keys) {
+    for (int k = 0; k < 5; ++k) keys.position[k] = -1;
     int index = 0;
     size_t start = 0;
     for (;;) {
         size_t end = format.find(':', start);
         std::string_view key = format.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         for (int k = 0; k < 5; ++k)
-            if (key == kKeys[k]) positions[k] = index;
+            if (key == kKeys[k]) keys.position[k] = index;
         if (end == std::string_view::npos) break;
         start = end + 1;
         ++index;
     }
-    for (int k = 0; k < 5; ++k)
-        if (positions[k] < 0) return false;
+    keys.last = 0;
+    for (int k = 0; k < 5; ++k) {
+        if (keys.position[k] < 0) return false;
+        if (keys.position[k] > keys.last) keys.last = keys.position[k];
+    }
+    keys.key_at.assign(static_cast<size_t>(keys.last) + 1, -1);
+    for (int k = 0; k < 5; ++k) keys.key_at[keys.position[k]] = static_cast<signed char>(k);
     return true;
 }
 
-bool read_call(std::string_view column, const int positions[5], std::vector<std::string_view>& scratch, Call& call) {
-    split_fields(column, ':', scratch);
-    std::string_view gt = field_at(scratch, positions[kGT]);
-    if (gt.empty() || gt == "./." || gt == ".") return false;
-    call.ad = field_at(scratch, positions[kAD]);
-    call.dp = field_at(scratch, positions[kDP]);
-    call.pl = field_at(scratch, positions[kPL]);
-    if (unusable(call.dp) || unusable(call.pl) || unusable(call.ad) || unusable(field_at(scratch, positions[kGQ])))
-        return false;
-
-    // Alleles: split on "/", or on "|" when "/" gives a single piece; the
-    // first two pieces count.
-    size_t cut = gt.find('/');
-    if (cut == std::string_view::npos) cut = gt.find('|');
-    if (cut == std::string_view::npos) return false;
-    const char separator = gt[cut];
-    call.first = gt.substr(0, cut);
-    std::string_view rest = gt.substr(cut + 1);
-    call.second = rest.substr(0, rest.find(separator));
-    if (is_missing(call.first) || is_missing(call.second)) return false;
-
-    if (call.ad.find(',') == std::string_view::npos) return false;
-    call.column = column;
-    return true;
+void find_separators(std::string_view line, size_t from, std::vector<size_t>& positions) {
+    const size_t size = line.size();
+    if (from > size) from = size;
+    if (positions.size() < size - from + 1) positions.resize(size - from + 1);
+    size_t* out = positions.data();
+    const char* data = line.data();
+    size_t i = from;
+#if defined(__SSE2__)
+    // 16 bytes at a time: a bit mask of the separators, then its set bits.
+    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, colon), _mm_cmpeq_epi8(chunk, tab))));
+        while (mask != 0) {
+            *out++ = i + static_cast<size_t>(__builtin_ctz(mask));
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < size; ++i)
+        if (data[i] == ':' || data[i] == '\t') *out++ = i;
+    *out = size;
 }
 
-bool read_int(std::string_view text, int& value) { return parse_int_prefix(text, value); }
+bool read_call_from(std::string_view line, size_t begin, const size_t*& stop, const FormatKeys& keys, Call& call,
+                    size_t& column_end) {
+    // The subfields up to the last key, then the column's end. A key beyond
+    // the column's last subfield reads as empty.
+    std::string_view values[5];
+    const char* const text = line.data();
+    const size_t size = line.size();
+    const signed char* const key_at = keys.key_at.data();
+    const size_t* next = stop;
+    size_t start = begin;
+    size_t position = *next;
+    const size_t genotype_end = position;
+    for (int index = 0;; ++index) {
+        if (index <= keys.last && key_at[index] >= 0) values[key_at[index]] = std::string_view(text + start, position - start);
+        if (position == size) break;  // the line's end: the closing entry stays for the caller
+        ++next;
+        if (text[position] == '\t') break;
+        start = position + 1;
+        position = *next;
+    }
+    stop = next;
+    column_end = position;
+    return judge_values(std::string_view(text + begin, position - begin), values, genotype_end - begin, call);
+}
+
+bool read_call(std::string_view column, const FormatKeys& keys, Call& call) {
+    std::vector<size_t> stops;
+    find_separators(column, 0, stops);
+    const size_t* stop = stops.data();
+    size_t column_end = 0;
+    return read_call_from(column, 0, stop, keys, call, column_end);
+}
+
+bool read_int(std::string_view text, int& value) {
+    // Plain short digits (the usual case) without the general reading.
+    if (!text.empty() && text.size() <= 9) {
+        int whole = 0;
+        size_t i = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') whole = whole * 10 + (text[i++] - '0');
+        if (i == text.size()) {
+            value = whole;
+            return true;
+        }
+    }
+    return parse_int_prefix(text, value);
+}
 
 bool read_float(std::string_view text, float& value) {
+    // Plain digits (the usual depth) convert exactly as the full reading would.
+    if (!text.empty() && text.size() <= 9) {
+        int whole = 0;
+        size_t i = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') whole = whole * 10 + (text[i++] - '0');
+        if (i == text.size()) {
+            value = static_cast<float>(whole);
+            return true;
+        }
+    }
     char digits[64];
     if (text.empty() || text.size() >= sizeof digits) return false;
     std::memcpy(digits, text.data(), text.size());
@@ -89,8 +183,7 @@ void append_rewritten(std::string& out, const Call& call) {
     out.append(call.first.data(), call.first.size());
     out += '/';
     out.append(call.second.data(), call.second.size());
-    size_t colon = call.column.find(':');
-    if (colon != std::string_view::npos) out.append(call.column.data() + colon, call.column.size() - colon);
+    out.append(call.column.data() + call.genotype_end, call.column.size() - call.genotype_end);
 }
 
 }  // namespace genotype_rewrite

@@ -175,6 +175,9 @@ void Batcher::queue(std::string_view line, int pos) {
 }
 
 void Batcher::flush(bool final_flush) {
+    // Rather than idle until the workers finish the batch, run queued tasks here.
+    while (pool_->run_pending_task()) {
+    }
     for (std::future<int>& future : futures_) {
         try {
             if (future.get() == kTaskTooFewColumns) malformed_.too_few_columns();
