@@ -5,6 +5,7 @@
 #include "statistics.h"
 
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <future>
 #include <map>
@@ -43,44 +44,52 @@ enum TaskResult : int { kCounted = 1, kTooFewColumns = 2 };
 constexpr size_t kMaxTasksInFlight = 1024;
 constexpr size_t kMaxBytesInFlight = size_t{64} << 20;
 
-// The `index`-th ":" subfield of a sample column; empty when there is none.
-std::string_view subfield(std::string_view column, size_t index) {
-    size_t start = 0;
-    for (size_t i = 0; i < index; ++i) {
-        size_t colon = column.find(':', start);
-        if (colon == std::string_view::npos) return {};
-        start = colon + 1;
-    }
-    size_t end = column.find(':', start);
-    return column.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-}
-
 // Counts one data line. `column_count` is the number of header columns:
 // sample columns beyond them have no name and are not counted.
 int count_variant(std::string_view line, size_t format_index, size_t column_count, GenotypeTally& result) {
-    thread_local std::vector<std::string_view> columns;
-    thread_local std::vector<std::string_view> keys;
+    thread_local std::vector<std::string_view> fields;
     thread_local std::vector<GenotypeTally> genotypes;
-    split_leading_fields(line, '\t', column_count, columns);
-    if (columns.size() <= format_index) return kTooFewColumns;
+    // The fixed columns up to FORMAT; the sample columns are walked below.
+    split_leading_fields(line, '\t', format_index + 1, fields);
+    if (fields.size() <= format_index) return kTooFewColumns;
+    const std::string_view format = fields[format_index];
 
-    split_fields(columns[format_index], ':', keys);
-    size_t gt_position = keys.size();
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (keys[i] == "GT") gt_position = i;
-    if (gt_position == keys.size()) return kCounted;  // no GT: a row of zeros
+    split_fields(format, ':', fields);
+    size_t gt_position = fields.size();
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i] == "GT") gt_position = i;
+    if (gt_position == fields.size()) return kCounted;  // no GT: a row of zeros
 
-    const size_t first = format_index + 1;
-    genotypes.resize(columns.size() - first);
+    genotypes.clear();
     GenotypeTally variant;
-    for (size_t j = first; j < columns.size(); ++j) {
-        GenotypeTally genotype = classify_genotype(subfield(columns[j], gt_position));
-        genotypes[j - first] = genotype;
+    const char* const end = line.data() + line.size();
+    const char* cursor = format.data() + format.size();
+    const size_t samples_named = column_count - format_index - 1;
+    while (cursor < end && genotypes.size() < samples_named) {
+        ++cursor;  // the tab before this sample column
+        size_t subfield = 0;
+        while (subfield < gt_position) {
+            while (cursor < end && *cursor != ':' && *cursor != '\t') ++cursor;
+            if (cursor == end || *cursor == '\t') break;
+            ++cursor;
+            ++subfield;
+        }
+        const char* gt_begin = cursor;
+        if (subfield == gt_position)
+            while (cursor < end && *cursor != ':' && *cursor != '\t') ++cursor;
+        // A column without a GT subfield gives an empty GT.
+        GenotypeTally genotype = classify_genotype(std::string_view(gt_begin, static_cast<size_t>(cursor - gt_begin)));
+        genotypes.push_back(genotype);
         variant.add(genotype);
+        if (cursor < end && *cursor != '\t') {
+            const void* tab = std::memchr(cursor, '\t', static_cast<size_t>(end - cursor));
+            cursor = tab ? static_cast<const char*>(tab) : end;
+        }
     }
     {
         std::lock_guard<std::mutex> lock(mtx);
-        for (size_t j = first; j < columns.size(); ++j) column_tallies[j].add(genotypes[j - first]);
+        GenotypeTally* column = &column_tallies[format_index + 1];
+        for (size_t i = 0; i < genotypes.size(); ++i) column[i].add(genotypes[i]);
         total_missing += variant.missing;
     }
     result = variant;
@@ -152,15 +161,32 @@ void report_error(const LineReader& reader) {
 struct Slot {
     std::future<int> done;
     int pos = 0;
-    size_t bytes = 0;
+    std::string line;  // reused from variant to variant
     GenotypeTally tally;
 };
+
+// A slot keeps the storage of its line for the next variant, unless the line
+// was unusually long.
+constexpr size_t kKeptLineCapacity = size_t{256} << 10;
+
+}  // namespace
+
+namespace {
+
+// Alleles are short: compare them without a library call.
+inline bool is_dot(std::string_view allele) { return allele.size() == 1 && allele[0] == '.'; }
+inline bool same_allele(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 
 }  // namespace
 
 GenotypeTally classify_genotype(std::string_view gt) {
     GenotypeTally tally;
-    if (gt.empty() || gt == ".") {
+    if (gt.empty() || is_dot(gt)) {
         tally.missing = 2;
         tally.double_missing = 1;
         return tally;
@@ -174,10 +200,11 @@ GenotypeTally classify_genotype(std::string_view gt) {
         std::string_view rest = gt.substr(cut + 1);
         a2 = rest.substr(0, rest.find(gt[cut]));
     }
-    const bool missing1 = a1 == ".";
-    const bool missing2 = a2 == ".";
-    if (a1 == a2 && !missing1) tally.homozygous = 1;
-    if (a1 != a2 && !missing1 && !missing2) tally.heterozygous = 1;
+    const bool missing1 = is_dot(a1);
+    const bool missing2 = is_dot(a2);
+    const bool same = same_allele(a1, a2);
+    if (same && !missing1) tally.homozygous = 1;
+    if (!same && !missing1 && !missing2) tally.heterozygous = 1;
     if (missing1 && missing2) tally.double_missing = 1;
     tally.missing = static_cast<int>(missing1) + static_cast<int>(missing2);
     return tally;
@@ -250,8 +277,15 @@ void check_statistics() {
         } else {
             malformed.too_few_columns();
         }
-        bytes_in_flight -= slot.bytes;
+        bytes_in_flight -= slot.line.size();
         ++oldest;
+    };
+    // Waking once per finished task costs more than counting it: wait for
+    // the newest of the older half, then collect the half at once.
+    auto finish_older_half = [&] {
+        const size_t target = oldest + (queued - oldest + 1) / 2;
+        slots[(target - 1) % slots.size()].done.wait();
+        while (oldest < target) finish_oldest();
     };
     auto finish_all = [&] {
         while (oldest < queued) finish_oldest();
@@ -300,18 +334,17 @@ void check_statistics() {
             continue;
         }
 
-        while (queued - oldest == slots.size() || (queued > oldest && bytes_in_flight > kMaxBytesInFlight))
-            finish_oldest();
+        if (queued - oldest == slots.size() || (queued > oldest && bytes_in_flight > kMaxBytesInFlight))
+            finish_older_half();
         Slot& slot = slots[queued % slots.size()];
         slot.pos = pos;
-        slot.bytes = line.size();
+        if (slot.line.capacity() > kKeptLineCapacity && line.size() <= kKeptLineCapacity) slot.line = std::string();
+        slot.line.assign(line);
         slot.tally = GenotypeTally{};
-        GenotypeTally* tally = &slot.tally;
-        slot.done = pool.enqueue([text = std::string(line), format = static_cast<size_t>(format_index),
-                                  column_count = samples.size(), tally] {
-            return count_variant(text, format, column_count, *tally);
+        slot.done = pool.enqueue([&slot, format = static_cast<size_t>(format_index), column_count = samples.size()] {
+            return count_variant(slot.line, format, column_count, slot.tally);
         });
-        bytes_in_flight += slot.bytes;
+        bytes_in_flight += slot.line.size();
         ++queued;
     }
     finish_all();
