@@ -74,11 +74,13 @@ gen="$build/bench/bench_gen_vcf"
 
 # ---------------------------------------------------------------- data
 mkdir -p "$data" "$results"
-make_data() {  # make_data FILE generator-args...: made again when the generator is newer
+make_data() {  # make_data FILE generator-args...: made again when the arguments or the generator change
   local file="$1"; shift
-  if [ ! -s "$file" ] || [ "$gen" -nt "$file" ]; then
+  local stamp; stamp="$(sha1sum < "$here/gen_vcf.cpp" | cut -c1-40) $*"
+  if [ ! -s "$file" ] || [ "$(cat "$file.stamp" 2>/dev/null)" != "$stamp" ]; then
     echo "Making $(basename "$file") ..."
     "$gen" "$@"
+    echo "$stamp" > "$file.stamp"
   fi
 }
 calls="$data/calls_100k_100.vcf"
@@ -86,7 +88,7 @@ make_data "$calls" calls -o "$calls" --variants 100000 --samples 100 --seed 7
 phased="$data/phased_10k_20.vcf"
 reference="$data/reference_1m.fa"
 make_data "$phased" phased -o "$phased" --reference "$reference" --variants 10000 --samples 20 --length 1000000 --seed 11
-if [ ! -s "$phased.gz.tbi" ] || [ "$phased" -nt "$phased.gz.tbi" ]; then
+if [ ! -s "$phased.gz.tbi" ] || [ "$phased" -nt "$phased.gz.tbi" ]; then  # the peer of fasta reads it indexed
   bgzip -c "$phased" > "$phased.gz" && tabix -f -p vcf "$phased.gz"
 fi
 # 20 segments of 5 kb, spread over the reference (1-based, inclusive)
