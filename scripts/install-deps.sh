@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   libhts-dev            # compressed and indexed VCF
   bcftools tabix        # peer tool for cross-checks; bgzip/tabix for tests
+  plink1.9              # peer tool for the haploview cross-check
   snakemake             # the scatter/gather workflow and its test
 )
 

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "genotype_table.h"
+#include "settings.h"
+
+namespace {
+
+TEST(GenotypeDictionary, OneCodePerDistinctTextShortOrLong) {
+    GenotypeDictionary dictionary;
+    const std::vector<std::string> texts = {"0/0", "0/1", "", ".", "0|1", "1234567", "12345678", "0/0/0/0/1", "0/00"};
+    std::vector<uint16_t> codes;
+    for (const std::string& text : texts) codes.push_back(dictionary.code(text));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(dictionary.code(texts[i]), codes[i]) << texts[i];
+        EXPECT_EQ(dictionary.text(codes[i]), texts[i]);
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(codes[i], codes[j]) << texts[i] << " vs " << texts[j];
+    }
+    EXPECT_EQ(dictionary.size(), texts.size());
+}
+
+TEST(GenotypeDictionary, WhenFullNewTextsGetTheFullCodeAndKnownOnesKeepTheirs) {
+    GenotypeDictionary dictionary;
+    for (size_t i = 0; i < GenotypeDictionary::kCapacity; ++i) dictionary.code(std::to_string(i) + "/x");
+    EXPECT_EQ(dictionary.size(), GenotypeDictionary::kCapacity);
+    EXPECT_EQ(dictionary.code("new"), GenotypeDictionary::kFull);
+    EXPECT_EQ(dictionary.code("a long new genotype"), GenotypeDictionary::kFull);
+    EXPECT_EQ(dictionary.code("12/x"), 12);
+    EXPECT_EQ(dictionary.size(), GenotypeDictionary::kCapacity);
+}
+
+// Codes come back per sample in locus order across tiles and chunks; a row
+// begun but not committed (a malformed line) leaves no trace.
+TEST(GenotypeMatrix, ReturnsEachSamplesCodesInLocusOrder) {
+    GenotypeMatrix matrix;
+    matrix.reset(3);
+    const size_t loci = 200;
+    for (size_t locus = 0; locus < loci; ++locus) {
+        if (locus == 70) {
+            GenotypeMatrix::Row dropped = matrix.begin_locus();
+            for (size_t s = 0; s < 3; ++s) dropped.set(s, 9999);
+        }
+        GenotypeMatrix::Row row = matrix.begin_locus();
+        for (size_t s = 0; s < 3; ++s) row.set(s, static_cast<uint16_t>(locus * 10 + s));
+        matrix.commit_locus();
+    }
+    matrix.seal();
+    ASSERT_EQ(matrix.loci(), loci);
+    for (size_t s = 0; s < 3; ++s) {
+        std::vector<uint16_t> seen;
+        size_t expected_locus = 0;
+        matrix.for_each_locus(s, [&](size_t locus, uint16_t code) {
+            EXPECT_EQ(locus, expected_locus++);
+            seen.push_back(code);
+        });
+        ASSERT_EQ(seen.size(), loci);
+        for (size_t locus = 0; locus < loci; ++locus) EXPECT_EQ(seen[locus], locus * 10 + s);
+    }
+}
+
+TEST(AlleleCodes, FirstTwoCodesCutAtSlashOrBar) {
+    struct Case {
+        const char* genotype;
+        const char* first;
+        const char* second;
+        bool has_second;
+    };
+    const Case cases[] = {
+        {"0/1", "0", "1", true},   {"1|0", "1", "0", true}, {".", ".", ".", true},  {"./.", ".", ".", true},
+        {"10|2", "10", "2", true}, {"1", "1", "", false},   {"", "", "", false},    {"/1", "", "1", true},
+        {"0/1|2", "0", "1", true}, {"1/", "1", "", true},
+    };
+    for (const Case& c : cases) {
+        AlleleCodes codes = split_allele_codes(c.genotype);
+        EXPECT_EQ(codes.first, c.first) << c.genotype;
+        EXPECT_EQ(codes.second, c.second) << c.genotype;
+        EXPECT_EQ(codes.has_second, c.has_second) << c.genotype;
+    }
+}
+
+TEST(AlleleCodes, OnlyDigitRunsAreAlleleNumbers) {
+    long number = -1;
+    EXPECT_TRUE(read_allele_number("0", number));
+    EXPECT_EQ(number, 0);
+    EXPECT_TRUE(read_allele_number("007", number));
+    EXPECT_EQ(number, 7);
+    EXPECT_TRUE(read_allele_number("998", number));
+    EXPECT_EQ(number, 998);
+    EXPECT_TRUE(read_allele_number("123456789012345678901234567890", number));
+    EXPECT_GE(number, 1000000000L);
+    for (const char* text : {"", ".", "-1", "+1", " 1", "1x", "x"}) EXPECT_FALSE(read_allele_number(text, number)) << text;
+}
+
+}  // namespace
