@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,14 @@ void reset_evidence_counters() {
 
 namespace {
 
+// Bytes that end a subfield scan: ":", tab, and the NUL after the text.
+struct StopTable {
+    bool stop[256] = {};
+    StopTable() { stop[static_cast<unsigned char>(':')] = stop[static_cast<unsigned char>('\t')] = stop[0] = true; }
+};
+const StopTable kStopTable;
+const bool* const kStops = kStopTable.stop;
+
 // Per-worker scratch space, so that a task allocates only its output line.
 struct Scratch {
     std::vector<std::string_view> columns;
@@ -40,48 +49,50 @@ struct Scratch {
 };
 thread_local Scratch scratch;
 
-// The field at `index` of `text` cut at `separator`; empty past the last one.
-std::string_view field_at(std::string_view text, char separator, int index) {
-    size_t start = 0;
-    for (int i = 0; i < index; ++i) {
-        size_t next = text.find(separator, start);
-        if (next == std::string_view::npos) return {};
-        start = next + 1;
-    }
-    size_t end = text.find(separator, start);
-    return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-}
-
-// GT, AD and DP of one sample column in a single pass; empty when absent.
-void sample_fields(std::string_view sample, int gt_at, int ad_at, int dp_at, std::string_view& gt,
-                   std::string_view& ad, std::string_view& dp) {
-    gt = ad = dp = {};
-    const int last = std::max(gt_at, std::max(ad_at, dp_at));
+// The values at positions `first` and `second` of an AD text cut at ",";
+// empty past the last one.
+void ad_values(std::string_view ad, int first, int second, std::string_view& value_first,
+               std::string_view& value_second) {
+    value_first = value_second = {};
+    const int last = std::max(first, second);
     int index = 0;
     size_t start = 0;
     for (size_t i = 0;; ++i) {
-        if (i < sample.size() && sample[i] != ':') continue;
-        std::string_view field = sample.substr(start, i - start);
-        if (index == gt_at) gt = field;
-        if (index == ad_at) ad = field;
-        if (index == dp_at) dp = field;
-        if (index == last || i >= sample.size()) return;
+        if (i < ad.size() && ad[i] != ',') continue;
+        if (index == first) value_first = ad.substr(start, i - start);
+        if (index == second) value_second = ad.substr(start, i - start);
+        if (index == last || i >= ad.size()) return;
         ++index;
         start = i + 1;
     }
 }
 
-bool no_value(std::string_view text) { return text.empty() || text == "."; }
+inline bool is_text(std::string_view text, char only) { return text.size() == 1 && text[0] == only; }
+
+inline bool no_value(std::string_view text) { return text.empty() || (text.size() == 1 && text[0] == '.'); }
+
+// Plain decimal digits (at most nine) as a number, else -1.
+inline int plain_digits(std::string_view text) {
+    if (text.empty() || text.size() > 9) return -1;
+    int value = 0;
+    for (char c : text) {
+        unsigned digit = static_cast<unsigned char>(c) - '0';
+        if (digit > 9) return -1;
+        value = value * 10 + static_cast<int>(digit);
+    }
+    return value;
+}
 
 // A count as the rules read it: the integer leading part, and the float
 // reading of the same text. False when the text holds no number.
-bool read_count(std::string_view text, int& integer, float& real) {
-    if (!parse_int_prefix(text, integer)) return false;
-    bool digits_only = std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (digits_only) {
-        real = static_cast<float>(integer);  // the same rounding as reading the text as a float
+inline bool read_count(std::string_view text, int& integer, float& real) {
+    int plain = plain_digits(text);
+    if (plain >= 0) {
+        integer = plain;
+        real = static_cast<float>(plain);  // the same rounding as reading the text as a float
         return true;
     }
+    if (!parse_int_prefix(text, integer)) return false;
     char copy[64];
     size_t size = std::min(text.size(), sizeof copy - 1);
     std::memcpy(copy, text.data(), size);
@@ -92,14 +103,13 @@ bool read_count(std::string_view text, int& integer, float& real) {
 
 // The allele number that `text` names in the output lists (its plain decimal
 // text, 0 to n), or -1: other texts are counted under a key no list shows.
-int listed_allele(std::string_view text, int n) {
-    if (text.empty() || text.size() > 9) return -1;
-    if (text.size() > 1 && text[0] == '0') return -1;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return -1;
-        value = value * 10 + (c - '0');
+inline int listed_allele(std::string_view text, int n) {
+    if (text.size() == 1) {
+        unsigned digit = static_cast<unsigned char>(text[0]) - '0';
+        return digit <= 9 && static_cast<int>(digit) <= n ? static_cast<int>(digit) : -1;
     }
+    if (text.size() > 1 && text[0] == '0') return -1;
+    int value = plain_digits(text);
     return value <= n ? value : -1;
 }
 
@@ -109,14 +119,42 @@ void append_int(std::string& out, int value) {
     out.append(text, result.ptr);
 }
 
+// "%f" of the float: its exact value times 10^6 fits a double (24 + 20
+// significant bits), so rounding that product to an integer, ties to even,
+// gives the digits printf gives, without printf's cost.
+}  // namespace
+
 void append_float(std::string& out, float value) {
+    const double scaled = std::fabs(static_cast<double>(value)) * 1e6;
+    if (scaled < 1e15) {
+        const long long units = std::llrint(scaled);
+        if (std::signbit(value)) out += '-';
+        char text[32];
+        char* end = std::to_chars(text, text + sizeof text, units / 1000000).ptr;
+        *end++ = '.';
+        long long fraction = units % 1000000;
+        for (int i = 5; i >= 0; --i) {
+            end[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        out.append(text, end + 6);
+        return;
+    }
     char text[512];
     int size = std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
     out.append(text, static_cast<size_t>(size));
 }
 
+namespace {
+
 // The alleles of the call: one "/" (or, with none, one "|") gives two.
 bool split_call(std::string_view gt, std::string_view& first, std::string_view& second) {
+    auto is_separator = [](char c) { return c == '/' || c == '|'; };
+    if (gt.size() == 3 && is_separator(gt[1]) && !is_separator(gt[0]) && !is_separator(gt[2])) {
+        first = gt.substr(0, 1);
+        second = gt.substr(2, 1);
+        return true;
+    }
     char separator = gt.find('/') != std::string_view::npos ? '/' : '|';
     size_t at = gt.find(separator);
     if (at == std::string_view::npos || gt.find(separator, at + 1) != std::string_view::npos) return false;
@@ -129,10 +167,12 @@ bool split_call(std::string_view gt, std::string_view& first, std::string_view& 
 
 void judge_variant(const EvidenceRecord& record, EvidenceVerdict& verdict) {
     verdict = EvidenceVerdict();
+    // Only the fixed columns are cut here; the samples are walked in place.
     std::vector<std::string_view>& columns = scratch.columns;
-    split_fields(record.line, '\t', columns);
     const int last_needed = std::max({4, record.format_index, record.info_index, record.filter_index});
-    if (columns.size() <= static_cast<size_t>(last_needed)) {
+    const std::string_view line = record.line;
+    if (split_leading_fields(line, '\t', static_cast<size_t>(last_needed) + 1, columns) <=
+        static_cast<size_t>(last_needed)) {
         verdict.too_few_columns = true;
         return;
     }
@@ -171,10 +211,37 @@ void judge_variant(const EvidenceRecord& record, EvidenceVerdict& verdict) {
     evidence.assign(n + 1, 0);
     int missing = 0;
 
-    for (size_t s = static_cast<size_t>(record.format_index) + 1; s < columns.size(); ++s) {
+    // Sample columns: every column after FORMAT, up to the end of the line.
+    const std::string_view format_column = column(record.format_index);
+    const char* const line_end = line.data() + line.size();
+    const char* cursor = format_column.data() + format_column.size();
+    const int last_key = std::max({gt_at, ad_at, dp_at});
+    while (cursor < line_end) {
+        ++cursor;  // the tab that ends the previous column
+        // GT, AD and DP of this sample; subfields past the column's end are empty.
         std::string_view gt, ad, dp;
-        sample_fields(columns[s], gt_at, ad_at, dp_at, gt, ad, dp);
-        if (gt.empty() || gt == "./." || no_value(ad) || ad == "0" || no_value(dp) || dp == "0") {
+        int index = 0;
+        const char* field = cursor;
+        for (;; ++cursor) {
+            // The line's text ends with a NUL, so the scan needs no bound check.
+            while (!kStops[static_cast<unsigned char>(*cursor)]) ++cursor;
+            const char c = cursor < line_end ? *cursor : '\t';
+            if (c != ':' && c != '\t') continue;  // a NUL inside the line
+            const std::string_view value(field, static_cast<size_t>(cursor - field));
+            if (index == gt_at) gt = value;
+            if (index == ad_at) ad = value;
+            if (index == dp_at) dp = value;
+            if (c == '\t') break;
+            if (++index > last_key) {
+                const void* tab = std::memchr(cursor, '\t', static_cast<size_t>(line_end - cursor));
+                cursor = tab ? static_cast<const char*>(tab) : line_end;
+                break;
+            }
+            field = cursor + 1;
+        }
+
+        const bool both_missing = gt.size() == 3 && gt[0] == '.' && gt[1] == '/' && gt[2] == '.';
+        if (gt.empty() || both_missing || no_value(ad) || is_text(ad, '0') || no_value(dp) || is_text(dp, '0')) {
             missing += 2;
             continue;
         }
@@ -183,10 +250,10 @@ void judge_variant(const EvidenceRecord& record, EvidenceVerdict& verdict) {
         const int a = listed_allele(first, n);
         const int b = listed_allele(second, n);
 
-        if (first == "." || second == ".") {
+        if (is_text(first, '.') || is_text(second, '.')) {
             for (std::string_view allele : {first, second}) {
                 if (no_value(allele)) ++missing;
-                if (allele != ".") {
+                if (!is_text(allele, '.')) {
                     int k = listed_allele(allele, n);
                     if (k >= 0) ++allele_count[k];
                 }
@@ -197,14 +264,14 @@ void judge_variant(const EvidenceRecord& record, EvidenceVerdict& verdict) {
         // Both alleles are called: from here on their texts, their AD values
         // and DP are read as numbers, and a sample holding one that is none
         // counts as missing.
-        int number_a = 0, number_b = 0;
-        if (!parse_int_prefix(first, number_a) || !parse_int_prefix(second, number_b) || number_a < 0 ||
-            number_b < 0) {
+        int number_a = a, number_b = b;
+        if ((number_a < 0 && !parse_int_prefix(first, number_a)) ||
+            (number_b < 0 && !parse_int_prefix(second, number_b)) || number_a < 0 || number_b < 0) {
             missing += 2;
             continue;
         }
-        std::string_view ad_a = field_at(ad, ',', number_a);
-        std::string_view ad_b = field_at(ad, ',', number_b);
+        std::string_view ad_a, ad_b;
+        ad_values(ad, number_a, number_b, ad_a, ad_b);
         const bool homozygous_call = first == second;
         const bool judged = homozygous_call ? !no_value(ad_a) : !no_value(ad_a) && !no_value(ad_b);
         int depth = 0, reads_a = 0, reads_b = 0;
@@ -310,6 +377,9 @@ void judge_variant(const EvidenceRecord& record, EvidenceVerdict& verdict) {
         else if (static_cast<int>(i) == record.info_index) out += info;
         else out += columns[i];
     }
+    // The columns after the last one cut (the samples), as read.
+    const std::string_view last_cut = columns.back();
+    out.append(last_cut.data() + last_cut.size(), line_end);
     verdict.file = EvidenceFile::Main;
 }
 

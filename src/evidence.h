@@ -82,5 +82,8 @@ int str_flag(std::string_view ref, std::string_view alt);
 // without the last three characters, then the suffix.
 std::string evidence_side_file(const std::string& main_output, const char* suffix);
 
+// Appends the float as "%f" writes it (six decimals).
+void append_float(std::string& out, float value);
+
 // Puts the summary counters back to 0 (used by tests).
 void reset_evidence_counters();

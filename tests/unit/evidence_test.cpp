@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,22 @@ TEST_F(Evidence, KeptInfoOfDotEndsWithSemicolonDot) {
     EXPECT_EQ(verdict.line,
               data_line("G", "GT:AD:DP", samples, "PASS",
                         "SINGLETON=1,1;EVIDENCE=1,1;HOMOZYGOUS=0,0;FREQ=0.500000,0.500000;MISS=0.000000;."));
+}
+
+TEST(EvidenceRun, SixDecimalsAsPrintfWritesThem) {
+    std::vector<float> values = {0.0f, -0.0f, 1e-7f, 5e-7f, 4.9999997e-7f, 2.5e-6f, -0.3f, 0.1f, 1e9f, 3e14f, 1e30f,
+                                 -1e30f, INFINITY, -INFINITY, NAN};
+    // Every share a run can print: counts over twice the number of samples.
+    for (int samples = 1; samples <= 700; ++samples)
+        for (int count = 0; count <= 2 * samples; ++count)
+            values.push_back(static_cast<float>(count) / (2.0f * static_cast<float>(samples)));
+    for (float value : values) {
+        char expected[512];
+        std::snprintf(expected, sizeof expected, "%f", static_cast<double>(value));
+        std::string actual;
+        append_float(actual, value);
+        ASSERT_EQ(actual, expected) << value;
+    }
 }
 
 TEST(CheckIsStr, ArithmeticProgressionOfLengths) {
