@@ -52,7 +52,7 @@ void check_filter() {
     int kept = 0;
     std::vector<std::string_view> columns;
     std::string_view line;
-    LineReader reader(v_vcf);
+    LineReader reader(v_vcf, &window);
     while (reader.next(line)) {
         LineKind kind = classify_line(line);
         if (kind == LineKind::Empty) continue;

@@ -3,10 +3,26 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <htslib/bgzf.h>
+#include <htslib/hfile.h>
+#include <htslib/hts.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "settings.h"
+
+namespace {
+
+bool wants_compression(const std::string& path) {
+    return path.size() >= 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
+}
+
+// htslib does not always leave errno set on a failed write.
+int error_or_io(int error) { return error != 0 ? error : EIO; }
+
+}  // namespace
 
 bool OutputFile::create(const std::string& path) {
     close();
@@ -17,6 +33,20 @@ bool OutputFile::create(const std::string& path) {
     if (fd_ < 0) {
         fail("created", errno);
         return false;
+    }
+    if (wants_compression(path)) {
+        hts_set_log_level(HTS_LOG_OFF);
+        hFILE* file = hdopen(fd_, "w");
+        compressed_ = file ? bgzf_hopen(file, "w") : nullptr;
+        if (!compressed_) {
+            int error = errno;
+            if (file) hclose_abruptly(file);
+            else ::close(fd_);
+            fd_ = -1;
+            fail("created", error_or_io(error));
+            return false;
+        }
+        bgzf_mt(compressed_, std::max(1, v_threads), 256);
     }
     buffer_.resize(kCapacity);
     return true;
@@ -30,7 +60,22 @@ void OutputFile::fail(const char* what, int error) {
     mark_run_failed();
 }
 
+void OutputFile::write_compressed(const char* data, size_t size) {
+    errno = 0;
+    ssize_t written = bgzf_write(compressed_, data, size);
+    if (written < 0 || static_cast<size_t>(written) != size) {
+        fail("written", error_or_io(errno));
+        bgzf_close(compressed_);
+        compressed_ = nullptr;
+        fd_ = -1;
+    }
+}
+
 void OutputFile::write_all(const char* data, size_t size) {
+    if (compressed_) {
+        write_compressed(data, size);
+        return;
+    }
     while (size > 0 && fd_ >= 0) {
         ssize_t written = ::write(fd_, data, size);
         if (written < 0) {
@@ -65,7 +110,14 @@ void OutputFile::flush() {
 bool OutputFile::close() {
     if (fd_ >= 0) {
         flush();
-        if (fd_ >= 0 && ::close(fd_) != 0) fail("written", errno);
+        if (compressed_) {
+            // Writes the last blocks and the end-of-file block.
+            errno = 0;
+            if (bgzf_close(compressed_) != 0) fail("written", error_or_io(errno));
+            compressed_ = nullptr;
+        } else if (fd_ >= 0 && ::close(fd_) != 0) {
+            fail("written", errno);
+        }
         fd_ = -1;
     }
     return !failed_;

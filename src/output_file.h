@@ -1,11 +1,14 @@
 // Output files: created (or emptied) when opened, then appended to through a
 // large buffer. Every write is checked: a file that cannot be created or
 // written in full gives one warning naming it and fails the run, so a full
-// disk never leaves a silently truncated file. Main thread only.
+// disk never leaves a silently truncated file. A name ending in ".gz" is
+// written BGZF-compressed (so tabix can index it). Main thread only.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+struct BGZF;
 
 class OutputFile {
 public:
@@ -45,11 +48,13 @@ private:
 
     void write_large(std::string_view text);
     void write_all(const char* data, size_t size);
+    void write_compressed(const char* data, size_t size);
     void fail(const char* what, int error);
 
     std::string path_;
     std::string buffer_;
     size_t used_ = 0;
     int fd_ = -1;
+    BGZF* compressed_ = nullptr;  // set for ".gz" names; owns fd_
     bool failed_ = false;
 };

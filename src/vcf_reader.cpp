@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "compressed_input.h"
 #include "settings.h"
 #include "text_numbers.h"
 
@@ -13,45 +14,126 @@ namespace {
 
 constexpr size_t kBlockSize = 1 << 20;
 
-class PlainFileSource : public ByteSource {
-public:
-    explicit PlainFileSource(int fd) : fd_(fd) {}
-    ~PlainFileSource() override { ::close(fd_); }
-
-    long read(char* destination, size_t capacity) override {
-        for (;;) {
-            ssize_t count = ::read(fd_, destination, capacity);
-            if (count >= 0) return static_cast<long>(count);
-            if (errno == EINTR) continue;
-            error_ = std::strerror(errno);
-            return -1;
-        }
-    }
-    std::string error_text() const override { return error_; }
-
-private:
-    int fd_;
-    std::string error_;
-};
+// A line that can be a record of another chromosome: not empty, not a '#'
+// line, and another text in the first column. The window skips such lines.
+bool of_other_chromosome(std::string_view line, const std::string& chromosome) {
+    if (line.empty() || line[0] == '#') return false;
+    return line.substr(0, line.find('\t')) != chromosome;
+}
 
 }  // namespace
 
 std::unique_ptr<ByteSource> open_byte_source(const std::string& path, std::string& reason) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return nullptr;
-    }
-    return std::make_unique<PlainFileSource>(fd);
+    return open_input_source(path, reason);
 }
 
-bool LineReader::open(const std::string& path) {
+bool LineReader::open(const std::string& path, const RegionWindow* jump) {
+    error_.clear();
     source_ = open_byte_source(path, error_);
     failed_ = source_ == nullptr;
     at_end_ = failed_;
     begin_ = end_ = 0;
+    phase_ = Phase::Scan;
+    header_lines_ = 0;
+    limited_ = false;
+    check_first_line_ = false;
     if (block_.size() < kBlockSize) block_.resize(kBlockSize);
-    return !failed_;
+    if (failed_) return false;
+
+    if (jump && !jump->chromosome().empty() && source_->can_jump()) {
+        std::optional<IndexedRange> range = find_indexed_range(path, jump->chromosome(), jump->start());
+        if (range) {
+            phase_ = Phase::Header;
+            chromosome_ = jump->chromosome();
+            begin_after_header_ = range->begin == IndexedRange::Begin::AfterHeader;
+            nothing_to_read_ = range->begin == IndexedRange::Begin::Nothing;
+            jump_offset_ = range->offset;
+            if (!nothing_to_read_) {
+                source_->set_limit(range->limit);
+                limited_ = true;
+            }
+        }
+    }
+    return true;
+}
+
+bool LineReader::restart_at(uint64_t virtual_offset) {
+    begin_ = end_ = 0;
+    at_end_ = false;
+    failed_ = false;
+    error_.clear();
+    if (source_->seek(virtual_offset)) return true;
+    failed_ = true;
+    at_end_ = true;
+    error_ = source_->error_text();
+    return false;
+}
+
+// The index does not fit the file: read it whole after all, past the
+// header lines already handed out.
+void LineReader::scan_instead() {
+    phase_ = Phase::Scan;
+    source_->set_limit(std::nullopt);
+    limited_ = false;
+    if (!restart_at(0)) return;
+    std::string_view skipped;
+    for (long i = 0; i < header_lines_ && next_line(skipped); ++i) {
+    }
+}
+
+// Header: header lines up to the first line an index could hold. Body: from
+// the jump to the chromosome's last record. Tail: the lines after it that
+// the window could still act on (its chromosome, '#' lines), up to the next
+// line of another chromosome.
+bool LineReader::next_jumping(std::string_view& line) {
+    for (;;) {
+        switch (phase_) {
+            case Phase::Scan:
+                return next_line(line);
+            case Phase::Done:
+                return false;
+            case Phase::Header:
+                if (!next_line(line)) return false;
+                if (line.empty() || line[0] == '#') {
+                    ++header_lines_;
+                    return true;
+                }
+                if (nothing_to_read_) {
+                    phase_ = Phase::Done;
+                    return false;
+                }
+                phase_ = Phase::Body;
+                if (begin_after_header_) return true;
+                check_first_line_ = true;
+                if (!restart_at(jump_offset_)) scan_instead();
+                continue;
+            case Phase::Body: {
+                bool got = next_line(line);
+                if (check_first_line_) {
+                    check_first_line_ = false;
+                    // A fault, or a line of another chromosome, right where the
+                    // index points: the index does not fit this file.
+                    if (got ? of_other_chromosome(line, chromosome_) : failed_) {
+                        scan_instead();
+                        continue;
+                    }
+                }
+                if (got || failed_ || !limited_) return got;
+                source_->set_limit(std::nullopt);
+                limited_ = false;
+                at_end_ = false;
+                phase_ = Phase::Tail;
+                continue;
+            }
+            case Phase::Tail:
+                if (!next_line(line)) return false;
+                if (of_other_chromosome(line, chromosome_)) {
+                    phase_ = Phase::Done;
+                    return false;
+                }
+                return true;
+        }
+    }
 }
 
 bool LineReader::refill() {
@@ -78,7 +160,7 @@ bool LineReader::refill() {
     return true;
 }
 
-bool LineReader::next(std::string_view& line) {
+bool LineReader::next_line(std::string_view& line) {
     if (!source_) return false;
     size_t searched = begin_;
     for (;;) {
@@ -92,7 +174,7 @@ bool LineReader::next(std::string_view& line) {
         }
         size_t pending = end_ - begin_;
         if (!refill()) {
-            if (pending == 0) return false;
+            if (pending == 0 || failed_) return false;
             line = std::string_view(block_.data() + begin_, end_ - begin_);
             begin_ = end_;
             return true;

@@ -3,13 +3,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Where the bytes of an input come from. Plain files today; compressed
-// sources plug in here without the line logic noticing.
+// Where the bytes of an input come from: a plain file, or gzip/BGZF
+// decompressed on the way, without the line logic noticing.
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
@@ -17,29 +19,53 @@ public:
     virtual long read(char* destination, size_t capacity) = 0;
     // A description of the last error, for warnings.
     virtual std::string error_text() const = 0;
+
+    // BGZF files can move to a virtual offset of their index and end at one.
+    virtual bool can_jump() const { return false; }
+    virtual bool seek(uint64_t /*virtual_offset*/) { return false; }
+    virtual void set_limit(std::optional<uint64_t> /*virtual_offset*/) {}
 };
 
-// Opens `path` as a byte source; nullptr (and a reason) when it cannot be opened.
+// Opens `path` as a byte source, chosen by the file's first bytes (gzip and
+// BGZF are decompressed); nullptr (and a reason) when it cannot be opened.
 std::unique_ptr<ByteSource> open_byte_source(const std::string& path, std::string& reason);
 
+class RegionWindow;
+
 // Lines of a file: the text up to, not including, each "\n". A "\r" before
-// the "\n" stays in the line; a last line without "\n" is a line too.
+// the "\n" stays in the line; a last line without "\n" is a line too, but
+// a line cut short by a read fault is not handed out.
 class LineReader {
 public:
     LineReader() = default;
-    explicit LineReader(const std::string& path) { open(path); }
+    explicit LineReader(const std::string& path, const RegionWindow* jump = nullptr) { open(path, jump); }
 
-    bool open(const std::string& path);
+    // With `jump` (a window with a chromosome) and an indexed BGZF file, the
+    // reader hands out the header lines, then only the part of the file that
+    // holds that chromosome from the window's start on: the window's
+    // verdicts on those lines are the ones a full scan would give. Any other
+    // input is read whole.
+    bool open(const std::string& path, const RegionWindow* jump = nullptr);
     bool is_open() const { return source_ != nullptr; }
 
     // The next line, valid until the next call; false at the end of input.
-    bool next(std::string_view& line);
+    bool next(std::string_view& line) { return phase_ == Phase::Scan ? next_line(line) : next_jumping(line); }
+
+    // True when an index took the reader to the window's chromosome (false
+    // again when the index turned out not to fit and the file was scanned).
+    bool jumped() const { return phase_ != Phase::Scan; }
 
     // True once opening or reading failed; error() tells why.
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
 
 private:
+    enum class Phase { Scan, Header, Body, Tail, Done };
+
+    bool next_line(std::string_view& line);
+    bool next_jumping(std::string_view& line);
+    bool restart_at(uint64_t virtual_offset);
+    void scan_instead();
     bool refill();
 
     std::unique_ptr<ByteSource> source_;
@@ -49,6 +75,15 @@ private:
     bool at_end_ = false;
     bool failed_ = false;
     std::string error_;
+
+    Phase phase_ = Phase::Scan;
+    std::string chromosome_;           // the jump's chromosome
+    bool begin_after_header_ = false;  // else seek to jump_offset_
+    bool nothing_to_read_ = false;
+    bool check_first_line_ = false;    // the first line after the seek
+    bool limited_ = false;             // the source ends at the chromosome's last record
+    uint64_t jump_offset_ = 0;
+    long header_lines_ = 0;            // lines handed out before the jump
 };
 
 enum class LineKind { Meta, ColumnHeader, Empty, Data };
