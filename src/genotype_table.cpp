@@ -44,22 +44,48 @@ uint16_t GenotypeDictionary::long_code(std::string_view text) {
 void GenotypeMatrix::reset(size_t samples) {
     samples_ = samples;
     loci_ = stored_ = 0;
+    wide_ = false;
     chunks_.clear();
     tile_.assign(kTile * samples + 1, 0);
-    // One tile per chunk: a tile is stored with contiguous writes.
-    loci_per_chunk_ = kTile;
 }
 
+namespace {
+
+template <typename Code>
+void transpose_tile(const uint16_t* tile, size_t loci, size_t samples, Code* target, size_t run) {
+    for (size_t sample = 0; sample < samples; ++sample) {
+        Code* codes = target + sample * run;
+        for (size_t locus = 0; locus < loci; ++locus) codes[locus] = static_cast<Code>(tile[locus * samples + sample]);
+    }
+}
+
+}  // namespace
+
+// A chunk holds kTile * samples codes: uint16_t storage, of which a narrow
+// chunk uses the first half as bytes.
 void GenotypeMatrix::store_tile() {
     const size_t count = loci_ - stored_;
-    const size_t chunk = stored_ / loci_per_chunk_;
-    if (chunk == chunks_.size()) chunks_.emplace_back(new uint16_t[loci_per_chunk_ * samples_ + 1]);
-    uint16_t* target = chunks_[chunk].get() + stored_ % loci_per_chunk_;
-    for (size_t sample = 0; sample < samples_; ++sample) {
-        uint16_t* run = target + sample * loci_per_chunk_;
-        for (size_t locus = 0; locus < count; ++locus) run[locus] = tile_[locus * samples_ + sample];
+    if (!wide_) {
+        for (size_t i = 0; i < count * samples_; ++i)
+            if (tile_[i] > 0xFF) {
+                widen();
+                break;
+            }
     }
+    chunks_.emplace_back(new uint16_t[(wide_ ? kTile * samples_ : (kTile * samples_ + 1) / 2) + 1]);
+    if (wide_) transpose_tile(tile_.data(), count, samples_, chunks_.back().get(), kTile);
+    else transpose_tile(tile_.data(), count, samples_, reinterpret_cast<uint8_t*>(chunks_.back().get()), kTile);
     stored_ = loci_;
+}
+
+void GenotypeMatrix::widen() {
+    for (auto& chunk : chunks_) {
+        std::unique_ptr<uint16_t[]> wide(new uint16_t[kTile * samples_ + 1]);
+        const uint8_t* narrow = reinterpret_cast<const uint8_t*>(chunk.get());
+        for (size_t i = 0; i < kTile * samples_; ++i) wide[i] = narrow[i];
+        chunk = std::move(wide);
+    }
+    wide_ = true;
 }
 
 AlleleCodes split_allele_codes(std::string_view genotype) {

@@ -67,7 +67,8 @@ private:
 // fixed count; inside a chunk the codes are kept sample by sample, so a
 // writer reads each sample's codes as contiguous runs, and a growing table
 // is never copied. Loci arrive row by row into a small tile that is turned
-// into that layout every 64 loci.
+// into that layout every 64 loci. Codes take one byte each while they all
+// fit in one (a file holds few distinct genotypes), two bytes from then on.
 class GenotypeMatrix {
 public:
     void reset(size_t samples);
@@ -92,24 +93,31 @@ public:
     // Calls visit(locus, code) for every locus of `sample`, in locus order.
     template <typename Visit>
     void for_each_locus(size_t sample, Visit&& visit) const {
-        for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
-            size_t first = chunk * loci_per_chunk_;
-            size_t count = std::min(loci_per_chunk_, stored_ - first);
-            const uint16_t* codes = chunks_[chunk].get() + sample * loci_per_chunk_;
-            for (size_t i = 0; i < count; ++i) visit(first + i, codes[i]);
-        }
+        if (wide_) visit_codes<uint16_t>(sample, visit);
+        else visit_codes<uint8_t>(sample, visit);
     }
 
 private:
     static constexpr size_t kTile = 64;
     void store_tile();
+    void widen();
+
+    template <typename Code, typename Visit>
+    void visit_codes(size_t sample, Visit& visit) const {
+        for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
+            size_t first = chunk * kTile;
+            size_t count = std::min(kTile, stored_ - first);
+            const Code* codes = reinterpret_cast<const Code*>(chunks_[chunk].get()) + sample * kTile;
+            for (size_t i = 0; i < count; ++i) visit(first + i, static_cast<uint16_t>(codes[i]));
+        }
+    }
 
     size_t samples_ = 0;
     size_t loci_ = 0;
     size_t stored_ = 0;  // loci moved from the tile into the chunks
-    size_t loci_per_chunk_ = kTile;
+    bool wide_ = false;  // two bytes per code
     std::vector<uint16_t> tile_;
-    std::vector<std::unique_ptr<uint16_t[]>> chunks_;
+    std::vector<std::unique_ptr<uint16_t[]>> chunks_;  // kTile loci each, narrow or wide codes
 };
 
 // The first two allele codes of a genotype text, cut at "/" or "|" alike

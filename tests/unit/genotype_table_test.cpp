@@ -31,32 +31,35 @@ TEST(GenotypeDictionary, WhenFullNewTextsGetTheFullCodeAndKnownOnesKeepTheirs) {
     EXPECT_EQ(dictionary.size(), GenotypeDictionary::kCapacity);
 }
 
-// Codes come back per sample in locus order across tiles and chunks; a row
+// Codes come back per sample in locus order across tiles, before and after
+// the table moves from one byte to two bytes per code (locus 150 on); a row
 // begun but not committed (a malformed line) leaves no trace.
 TEST(GenotypeMatrix, ReturnsEachSamplesCodesInLocusOrder) {
-    GenotypeMatrix matrix;
-    matrix.reset(3);
-    const size_t loci = 200;
-    for (size_t locus = 0; locus < loci; ++locus) {
-        if (locus == 70) {
-            GenotypeMatrix::Row dropped = matrix.begin_locus();
-            for (size_t s = 0; s < 3; ++s) dropped.set(s, 9999);
+    auto expected = [](size_t locus, size_t sample) {
+        return static_cast<uint16_t>(locus < 150 ? (locus + sample) % 256 : 1000 + locus * 3 + sample);
+    };
+    for (size_t loci : {size_t{0}, size_t{64}, size_t{100}, size_t{200}}) {
+        GenotypeMatrix matrix;
+        matrix.reset(3);
+        for (size_t locus = 0; locus < loci; ++locus) {
+            if (locus == 70) {
+                GenotypeMatrix::Row dropped = matrix.begin_locus();
+                for (size_t s = 0; s < 3; ++s) dropped.set(s, 9999);
+            }
+            GenotypeMatrix::Row row = matrix.begin_locus();
+            for (size_t s = 0; s < 3; ++s) row.set(s, expected(locus, s));
+            matrix.commit_locus();
         }
-        GenotypeMatrix::Row row = matrix.begin_locus();
-        for (size_t s = 0; s < 3; ++s) row.set(s, static_cast<uint16_t>(locus * 10 + s));
-        matrix.commit_locus();
-    }
-    matrix.seal();
-    ASSERT_EQ(matrix.loci(), loci);
-    for (size_t s = 0; s < 3; ++s) {
-        std::vector<uint16_t> seen;
-        size_t expected_locus = 0;
-        matrix.for_each_locus(s, [&](size_t locus, uint16_t code) {
-            EXPECT_EQ(locus, expected_locus++);
-            seen.push_back(code);
-        });
-        ASSERT_EQ(seen.size(), loci);
-        for (size_t locus = 0; locus < loci; ++locus) EXPECT_EQ(seen[locus], locus * 10 + s);
+        matrix.seal();
+        ASSERT_EQ(matrix.loci(), loci);
+        for (size_t s = 0; s < 3; ++s) {
+            size_t next = 0;
+            matrix.for_each_locus(s, [&](size_t locus, uint16_t code) {
+                ASSERT_EQ(locus, next++);
+                EXPECT_EQ(code, expected(locus, s)) << "locus " << locus << " sample " << s;
+            });
+            EXPECT_EQ(next, loci);
+        }
     }
 }
 
