@@ -1,0 +1,110 @@
+// checkpl's task on one variant: the likelihood test, which alleles a
+// doubtful call loses, the change-log entry and the missing-allele count.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "checkpl.h"
+#include "settings.h"
+
+namespace {
+
+const std::vector<std::string> kNames = {"#CHROM", "POS", "ID", "REF", "ALT", "QUAL", "FILTER", "INFO", "FORMAT",
+                                         "S1", "S2"};
+
+std::string variant_line(const std::vector<std::string>& samples) {
+    std::string line = "chr1\t77\t.\tA\tC,G\t50\tPASS\t.\tGT:AD:DP:GQ:PL";
+    for (const std::string& sample : samples) line += "\t" + sample;
+    return line;
+}
+
+batch::TaskRecord record_for(const std::string& line) {
+    batch::TaskRecord record;
+    record.variant_number = 1;
+    record.pos = 77;
+    record.line = line;
+    record.format_index = 8;
+    return record;
+}
+
+class CheckplTask : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_settings();
+        checkpl_data.clear();
+        checkpl_change_log.clear();
+        checkpl_missing_count = 0;
+    }
+    void TearDown() override { SetUp(); }
+};
+
+TEST_F(CheckplTask, OneSampleColumnInColumnAndChangeLogOut) {
+    struct Case {
+        const char* in;
+        const char* genotype;  // the new genotype, or nullptr when unchanged
+        int missing;
+    };
+    const Case cases[] = {
+        // The examples with gl 0.99.
+        {"0/1:10,2:12:15:15,0,300", "0/.", 1},
+        {"0/1:2,10:12:15:15,0,300", "./1", 1},
+        {"0/1:10,2:12:40:40,0,300", nullptr, 0},
+        {"1/1:0,9:9:20:200,20,0", nullptr, 0},
+        {"1/1:0,5:5:15:120,15,0", "1/.", 1},
+        {"0/1:3,4,20:27:10:200,10,150,40,0,60", "./.", 2},
+        {"./.:0,0:0:.:0,0,0", nullptr, 0},
+        // The threshold: m1 - m0 of 19 is low, 20 is accepted.
+        {"0/0:20,0:20:19:0,19,200", "0/.", 1},
+        {"0/0:20,0:20:20:0,20,200", nullptr, 0},
+        {"0|1:10,2:12:15:15,0,300", "0/.", 1},                // phased: the separator becomes "/"
+        {"0/1:5,5:10:0:0,0,50", "0/.", 1},                   // m0 = m1; equal AD maxima: the first wins
+        {"0/1:10,2:12:15:100,115,400", "0/.", 1},            // only m1 - m0 matters
+        {"1/2:0,0,0:0:5:90,5,0,80,40,70", "./.", 2},         // all-zero AD: allele 0 is best
+        {"1/1:0,9:9:20:4000,4010,4020", "1/.", 1},           // both likelihoods 0: not a number, low
+        {"1/1:0,9:9:20:0,3100,4000", nullptr, 0},            // ratio overflows: infinite, accepted
+        {"1/1:0,9:9:20:0,3300,4000", nullptr, 0},            // second likelihood 0: infinite, accepted
+        {"0/1/2:10,2,0:12:15:15,0,300", "0/.", 1},           // first two alleles only
+        // Values that cannot be judged leave the sample as it is.
+        {"0/1:10,2:12:15:15,x,300", nullptr, 0},
+        {"0/1:10,2:12:15:15", nullptr, 0},                   // a single PL value
+        {"0/1:a,2:12:15:15,0,300", nullptr, 0},
+        {"0/1:10:12:15:15,0,300", nullptr, 0},               // a single AD value
+        {"1:10,2:12:15:15,0,300", nullptr, 0},               // a single allele
+        {"0/.:10,2:12:15:15,0,300", nullptr, 0},
+        {"0/1:10,2:12", nullptr, 0},                         // GQ and PL absent
+        {"0/1:10,2:.:15:15,0,300", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        EXPECT_EQ(checkpl_task(record_for(variant_line({c.in, "0/0:30,0:30:90:0,90,900"})), kNames),
+                  batch::kTaskDone)
+            << c.in;
+        ASSERT_EQ(checkpl_data.size(), 1u) << c.in;
+        const std::string in = c.in;
+        const std::string out = c.genotype ? c.genotype + in.substr(in.find(':')) : in;
+        EXPECT_EQ(checkpl_data.begin()->second, variant_line({out, "0/0:30,0:30:90:0,90,900"})) << c.in;
+        std::string log;
+        for (const auto& entry : checkpl_change_log)
+            log += std::to_string(entry.first.pos) + "\t" + entry.first.sample + "\t" + entry.second + "\n";
+        EXPECT_EQ(log, c.genotype ? "77\tS1\t" + in + "\t" + c.genotype + "\n" : "") << c.in;
+        EXPECT_EQ(checkpl_missing_count, c.missing) << c.in;
+    }
+}
+
+TEST_F(CheckplTask, LowerThresholdAcceptsMoreCalls) {
+    v_gl = 0.9f;  // 10 phred units give p = 0.909...
+    checkpl_task(record_for(variant_line({"0/1:10,2:12:10:10,0,300", "1/1:0,5:5:9:120,9,0"})), kNames);
+    EXPECT_EQ(checkpl_data.begin()->second, variant_line({"0/1:10,2:12:10:10,0,300", "1/.:0,5:5:9:120,9,0"}));
+    EXPECT_EQ(checkpl_missing_count, 1);
+}
+
+TEST_F(CheckplTask, VariantWithoutOneOfTheFiveKeysIsLeftOut) {
+    batch::TaskRecord record = record_for("chr1\t77\t.\tA\tC\t50\tPASS\t.\tGT:AD:DP:PL\t0/1:10,2:12:15,0,300");
+    EXPECT_EQ(checkpl_task(record, kNames), batch::kTaskDone);
+    EXPECT_TRUE(checkpl_data.empty());
+    EXPECT_TRUE(checkpl_change_log.empty());
+}
+
+}  // namespace
