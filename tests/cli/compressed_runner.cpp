@@ -1,0 +1,188 @@
+// Compressed and indexed input, run on the real binary: every case runs on
+// the fixtures of fixtures/gz as they are, gzip-compressed, BGZF-compressed,
+// and BGZF-compressed with a tabix or a CSI index beside each VCF (each file
+// keeps its name, so outputs are named alike). Every variant must give the
+// plain run's console, status and files byte for byte.
+
+#include <gtest/gtest.h>
+#include <htslib/bgzf.h>
+#include <htslib/tbx.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string mask_elapsed(const std::string& text) {
+    static const std::regex elapsed("Elapsed time: [0-9]+\\.[0-9]{6} s *");
+    static const std::string masked = "Elapsed time: 0.000000 s" + std::string(80 - 2 - 24, ' ');
+    return std::regex_replace(text, elapsed, masked);
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::map<std::string, std::string> files;  // created by the run
+};
+
+RunResult run_binary(const std::vector<std::string>& words, const fs::path& directory) {
+    std::map<std::string, bool> before;
+    for (auto& entry : fs::directory_iterator(directory)) before[entry.path().filename().string()] = true;
+    const fs::path out_path = directory.string() + ".stdout";
+    const fs::path err_path = directory.string() + ".stderr";
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null_in = open("/dev/null", O_RDONLY);
+        dup2(out, 1);
+        dup2(err, 2);
+        dup2(null_in, 0);
+        std::vector<std::string> copies = words;
+        std::string program = ALLEQ_BINARY;
+        std::vector<char*> argv{program.data()};
+        for (std::string& word : copies) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    RunResult run;
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    run.out = mask_elapsed(read_file(out_path));
+    run.err = read_file(err_path);
+    fs::remove(out_path);
+    fs::remove(err_path);
+    for (auto& entry : fs::directory_iterator(directory)) {
+        std::string name = entry.path().filename().string();
+        if (!before.count(name)) run.files[name] = read_file(entry.path());
+    }
+    return run;
+}
+
+enum class Variant { Plain, Gzip, Bgzf, Tabix, Csi };
+const Variant kVariants[] = {Variant::Plain, Variant::Gzip, Variant::Bgzf, Variant::Tabix, Variant::Csi};
+const char* name_of(Variant variant) {
+    switch (variant) {
+        case Variant::Plain: return "plain";
+        case Variant::Gzip: return "gzip";
+        case Variant::Bgzf: return "bgzf";
+        case Variant::Tabix: return "tabix";
+        case Variant::Csi: return "csi";
+    }
+    return "";
+}
+
+void compress(const fs::path& from, const fs::path& to, const char* mode) {
+    const std::string content = read_file(from);
+    BGZF* file = bgzf_open(to.c_str(), mode);
+    ASSERT_NE(file, nullptr) << to;
+    ASSERT_EQ(bgzf_write(file, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ASSERT_EQ(bgzf_close(file), 0);
+}
+
+// The fixtures as the variant has them, each under its own name.
+void lay_out(Variant variant, const fs::path& directory) {
+    fs::create_directories(directory);
+    for (auto& entry : fs::directory_iterator(fs::path(CLI_FIXTURES_DIR) / "gz")) {
+        const fs::path target = directory / entry.path().filename();
+        if (variant == Variant::Plain) {
+            fs::copy_file(entry.path(), target);
+            continue;
+        }
+        compress(entry.path(), target, variant == Variant::Gzip ? "wg" : "w");
+        if (entry.path().extension() != ".vcf") continue;
+        if (variant == Variant::Tabix) ASSERT_EQ(tbx_index_build(target.c_str(), 0, &tbx_conf_vcf), 0);
+        if (variant == Variant::Csi) ASSERT_EQ(tbx_index_build(target.c_str(), 14, &tbx_conf_vcf), 0);
+    }
+}
+
+fs::path work_root() { return fs::temp_directory_path() / ("alleq-gz-" + std::to_string(getpid())); }
+
+struct Case {
+    const char* name;
+    std::vector<std::string> words;
+};
+
+// Window edges: chr2 of calls.vcf runs from POS 1072 to 40992, chr3 from 1099.
+const Case kCases[] = {
+    {"filter_whole_file", {"filter", "input=calls.vcf"}},
+    {"filter_chromosome", {"filter", "input=calls.vcf", "chr=chr2", "tag=PASS,LowQual"}},
+    {"filter_window_edges", {"filter", "input=calls.vcf", "chr=chr2", "start=1072", "end=40992"}},
+    {"filter_window_inside", {"filter", "input=calls.vcf", "chr=chr3", "start=20001", "end=30000", "tag=PASS"}},
+    {"filter_window_one_line", {"filter", "input=calls.vcf", "chr=chr3", "start=1099", "end=1099"}},
+    {"filter_past_the_end", {"filter", "input=calls.vcf", "chr=chr1", "start=40911"}},
+    {"filter_absent_chromosome", {"filter", "input=calls.vcf", "chr=chrX", "output=none.vcf"}},
+    {"filter_end_only", {"filter", "input=calls.vcf", "end=5000", "--quiet"}},
+};
+
+class CompressedInput : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CompressedInput, EveryVariantGivesThePlainRun) {
+    const Case& c = GetParam();
+    const fs::path root = work_root() / c.name;
+    fs::remove_all(root);
+    RunResult plain;
+    for (Variant variant : kVariants) {
+        const fs::path directory = root / name_of(variant);
+        lay_out(variant, directory);
+        RunResult run = run_binary(c.words, directory);
+        if (variant == Variant::Plain) {
+            plain = run;
+            EXPECT_EQ(run.status, 0) << run.out;
+            EXPECT_FALSE(run.files.empty());
+            continue;
+        }
+        EXPECT_EQ(run.status, plain.status) << name_of(variant);
+        EXPECT_EQ(run.out, plain.out) << name_of(variant);
+        EXPECT_EQ(run.err, plain.err) << name_of(variant);
+        EXPECT_EQ(run.files, plain.files) << name_of(variant);
+    }
+    if (!HasFailure()) fs::remove_all(root);
+}
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Commands, CompressedInput, ::testing::ValuesIn(kCases), case_name);
+
+// output=NAME.gz writes BGZF: bgzip -d gives the plain output, and tabix can
+// index it.
+TEST(CompressedOutput, GzNameGivesBgzfOfThePlainOutput) {
+    const fs::path directory = work_root() / "output";
+    fs::remove_all(directory);
+    lay_out(Variant::Plain, directory);
+    RunResult plain = run_binary({"filter", "input=calls.vcf", "output=kept.vcf", "--quiet"}, directory);
+    RunResult compressed = run_binary({"filter", "input=calls.vcf", "output=kept.vcf.gz", "--quiet"}, directory);
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_EQ(compressed.status, 0);
+    ASSERT_EQ(compressed.files.size(), 1u);
+    const std::string command = "cd '" + directory.string() +
+                                "' && bgzip -d -c kept.vcf.gz > unpacked.vcf && tabix -p vcf kept.vcf.gz";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(directory / "unpacked.vcf"), plain.files["kept.vcf"]);
+    EXPECT_TRUE(fs::exists(directory / "kept.vcf.gz.tbi"));
+    if (!HasFailure()) fs::remove_all(directory);
+}
+
+}  // namespace
