@@ -272,7 +272,7 @@ void judge_variant(const EvidenceRecord& record, EvidenceVerdict& verdict) {
         }
         std::string_view ad_a, ad_b;
         ad_values(ad, number_a, number_b, ad_a, ad_b);
-        const bool homozygous_call = first == second;
+        const bool homozygous_call = first.size() == 1 && second.size() == 1 ? first[0] == second[0] : first == second;
         const bool judged = homozygous_call ? !no_value(ad_a) : !no_value(ad_a) && !no_value(ad_b);
         int depth = 0, reads_a = 0, reads_b = 0;
         float depth_f = 0, reads_a_f = 0, reads_b_f = 0;
