@@ -4,6 +4,7 @@
 
 #include "fasta.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,8 +115,10 @@ private:
 // Hands one stretch of sequence characters to the windows it overlaps.
 class WindowCollector {
 public:
-    WindowCollector(const std::vector<Window>& windows, std::vector<std::string>& texts)
-        : windows_(windows), texts_(texts) {
+    // `most` bounds what a window can receive (the file's size), so that a
+    // window running far past the reference reserves no more than that.
+    WindowCollector(const std::vector<Window>& windows, std::vector<std::string>& texts, long long most)
+        : windows_(windows), texts_(texts), most_(most) {
         for (size_t i = 0; i < windows.size(); ++i)
             if (windows[i].start >= 1 && windows[i].end >= windows[i].start) order_.push_back(i);
         std::sort(order_.begin(), order_.end(),
@@ -131,7 +134,7 @@ public:
         long long to = position_ + static_cast<long long>(size);
         while (next_ < order_.size() && windows_[order_[next_]].start - 1 < to) {
             size_t w = order_[next_++];
-            texts_[w].reserve(static_cast<size_t>(std::min<long long>(windows_[w].length(), 1 << 24)));
+            texts_[w].reserve(static_cast<size_t>(std::min(windows_[w].length(), most_)));
             active_.push_back(w);
         }
         for (size_t i = 0; i < active_.size();) {
@@ -158,6 +161,7 @@ private:
     size_t next_ = 0;
     size_t remaining_ = 0;
     long long position_ = 0;
+    long long most_;
 };
 
 }  // namespace
@@ -198,7 +202,9 @@ ReferenceCut cut_reference(const std::string& path, const std::vector<Window>& w
     ReferenceCut cut;
     cut.texts.resize(windows.size());
     cut.usable.assign(windows.size(), false);
-    WindowCollector collector(windows, cut.texts);
+    struct stat status;
+    const long long most = ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? status.st_size : 1 << 24;
+    WindowCollector collector(windows, cut.texts, most);
 
     // Streamed in blocks without whole lines: a reference written as one
     // line per chromosome must not be held in memory.
