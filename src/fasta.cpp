@@ -515,8 +515,8 @@ void check_fasta() {
         not_applied.assign(table.variants.size(), 0);
         return table;
     };
-    if (export_haplotypes(cut.texts[0], cut.usable[0], window, load, 0, not_applied))
-        warn_not_applied(not_applied);
+    export_haplotypes(cut.texts[0], cut.usable[0], window, load, 0, not_applied);
+    warn_not_applied(not_applied);
 }
 
 void main_transcript() {
