@@ -280,14 +280,20 @@ void check_statistics() {
         bytes_in_flight -= slot.line.size();
         ++oldest;
     };
-    // Waking once per finished task costs more than counting it: wait for
-    // the newest of the older half, then collect the half at once.
+    // Rather than sit idle, the reader runs queued tasks itself; then it
+    // waits once for the newest of the older half and collects that half
+    // (waking once per finished task would cost more than the counting).
     auto finish_older_half = [&] {
-        const size_t target = oldest + (queued - oldest + 1) / 2;
+        const size_t half = (queued - oldest + 1) / 2;
+        for (size_t i = 0; i < half && pool.run_pending_task(); ++i) {
+        }
+        const size_t target = oldest + half;
         slots[(target - 1) % slots.size()].done.wait();
         while (oldest < target) finish_oldest();
     };
     auto finish_all = [&] {
+        while (pool.run_pending_task()) {
+        }
         while (oldest < queued) finish_oldest();
     };
 
