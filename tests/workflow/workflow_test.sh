@@ -10,8 +10,8 @@
 set -euo pipefail
 alleq=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 root=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d -t alleq-workflow.XXXXXX)
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 cd "$work"
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -74,11 +74,11 @@ check_results chunked
 regions=$(ls chunked/regions | wc -l)
 [ "$regions" -eq 10 ] || fail "expected 10 chunks, got $regions"
 
-# Deleting one region's output recomputes that region only.
+# Deleting one region's outputs recomputes that region only (and the gathers).
 touch -d 1999-01-01 cohort.vcf.gz cohort.vcf.gz.tbi
 find chunked/regions -type f -exec touch -d 2000-01-01 {} +
 victim=$(ls chunked/regions | sed -n 2p)
-rm chunked/regions/"$victim"/cohort.hfilter.ad.pl.vcf
+rm -r chunked/regions/"$victim"
 run_workflow chunked 50000
 changed=$(find chunked/regions -type f -newermt '2000-01-02' | cut -d/ -f3 | sort -u)
 [ "$changed" = "$victim" ] || fail "rerun touched regions: $(echo $changed)"
