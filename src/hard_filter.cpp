@@ -111,7 +111,8 @@ void check_hard_filter() {
     std::string failed;
     std::vector<std::string_view> columns;
     std::string_view line;
-    LineReader reader(v_vcf);
+    // With chr= an indexed BGZF input is entered at the chromosome.
+    LineReader reader(v_vcf, &window);
     while (reader.next(line)) {
         LineKind kind = classify_line(line);
         if (kind == LineKind::Empty) continue;

@@ -250,13 +250,15 @@ void check_statistics() {
     screen_message(screen_size, 2, "Loading and processing ...", 2, v_quiet);
 
     ThreadPool pool(pool_worker_count(v_threads));
-    LineReader reader(v_vcf);
+    const RegionWindow window(v_chr, vstart, vend);
+    // With chr= an indexed BGZF input is entered at the chromosome; the lines
+    // it jumps over are not read, so count_total does not count them.
+    LineReader reader(v_vcf, &window);
     if (!reader.is_open()) {
         report_error(reader);
         return;
     }
 
-    const RegionWindow window(v_chr, vstart, vend);
     MalformedLines malformed;
     int format_index = 0;
     bool have_header = false;
