@@ -25,7 +25,8 @@
 
 namespace {
 
-// Process-wide state of the command; tasks touch only what `mtx` guards.
+// Process-wide state of the command. Tasks write what `mtx` guards, and the
+// counts of their own variant in its slot (see Slot below).
 std::vector<std::string> samples;           // the header columns
 std::map<std::string, int> sample_list;     // sample names, in byte order
 int total_samples = 0;
