@@ -113,8 +113,10 @@ void lay_out(Variant variant, const fs::path& directory) {
         }
         compress(entry.path(), target, variant == Variant::Gzip ? "wg" : "w");
         if (entry.path().extension() != ".vcf") continue;
-        if (variant == Variant::Tabix) ASSERT_EQ(tbx_index_build(target.c_str(), 0, &tbx_conf_vcf), 0);
-        if (variant == Variant::Csi) ASSERT_EQ(tbx_index_build(target.c_str(), 14, &tbx_conf_vcf), 0);
+        if (variant == Variant::Tabix || variant == Variant::Csi) {
+            int min_shift = variant == Variant::Csi ? 14 : 0;
+            ASSERT_EQ(tbx_index_build(target.c_str(), min_shift, &tbx_conf_vcf), 0);
+        }
     }
 }
 

@@ -15,6 +15,12 @@
 #include "settings.h"
 #include "vcf_reader.h"
 
+// htslib's decompression threads leak a small block each when a corrupt
+// block ends a multi-threaded read (allocated inside its worker threads, no
+// frame of ours). Our own use of htslib is leak-checked through the binary
+// in the command-line tests, which carry no suppression.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libhts.so"; }
+
 namespace {
 
 namespace fs = std::filesystem;
