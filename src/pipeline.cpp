@@ -34,6 +34,9 @@ private:
     std::vector<std::unique_ptr<OutputFile>> files_;
     std::vector<OutputFile*> file_list_;
     std::unique_ptr<OutputFile> change_file_;
+    // Results that hold an error, kept until the workers have been joined,
+    // so that the error object is released on this thread.
+    std::vector<std::shared_future<int>> failed_results_;
     std::unique_ptr<ThreadPool> pool_;
     std::vector<std::future<int>> futures_;
     std::vector<std::string> header_lines_;
@@ -179,12 +182,15 @@ void Batcher::flush(bool final_flush) {
     while (pool_->run_pending_task()) {
     }
     for (std::future<int>& future : futures_) {
+        std::shared_future<int> result = future.share();
         try {
-            if (future.get() == kTaskTooFewColumns) malformed_.too_few_columns();
+            if (result.get() == kTaskTooFewColumns) malformed_.too_few_columns();
         } catch (const std::exception& error) {
             if (failed_tasks_++ == 0) first_failure_ = error.what();
+            failed_results_.push_back(std::move(result));
         } catch (...) {
             if (failed_tasks_++ == 0) first_failure_ = "unknown error";
+            failed_results_.push_back(std::move(result));
         }
     }
     futures_.clear();

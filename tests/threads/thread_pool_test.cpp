@@ -59,13 +59,15 @@ TEST(ThreadPool, DestructionRunsEveryQueuedTask) {
 }
 
 TEST(ThreadPool, ErrorOfATaskComesOutOfItsFutureAndOthersStillRun) {
+    // Shared futures that outlive the pool: the error object is released on
+    // this thread after the workers are joined.
+    std::vector<std::shared_future<int>> futures;
     ThreadPool pool(2);
-    std::vector<std::future<int>> futures;
     for (int i = 0; i < 10; ++i)
         futures.push_back(pool.enqueue([i]() -> int {
             if (i == 3) throw std::runtime_error("bad variant");
             return i * 10;
-        }));
+        }).share());
     for (int i = 0; i < 10; ++i) {
         if (i == 3) {
             try {
