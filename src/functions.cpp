@@ -31,6 +31,12 @@ void screen_message(int width, int indent, std::string text, int line_mode, int 
     }
 }
 
+bool same_file(const std::string& first, const std::string& second) {
+    struct stat a, b;
+    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
 bool fileExists(const std::string& path) {
     struct stat info;
     return !path.empty() && ::stat(path.c_str(), &info) == 0;
@@ -86,6 +92,14 @@ bool enter_command(const std::vector<InputCheck>& checks, void (*help)(), const 
         }
     }
     if (v_output.empty()) v_output = GetFileNameWithoutExtension(v_input) + suffix;
+    // Outputs are emptied before the inputs are read: never let one be an input.
+    for (const std::string* input : {&v_input, &v_reference, &v_bed, &v_pop}) {
+        if (!input->empty() && same_file(*input, v_output)) {
+            warnings.push_back("The output file is one of the input files: " + v_output);
+            mark_run_failed();
+            return false;
+        }
+    }
     return true;
 }
 

@@ -13,6 +13,9 @@ void screen_message(int width, int indent, std::string text, int line_mode, int 
 // True when the path names anything the file system knows (a directory too).
 bool fileExists(const std::string& path);
 
+// True when both paths name one existing file (links and "./" included).
+bool same_file(const std::string& first, const std::string& second);
+
 // The path without its last extension: the last "." at position 1 or later
 // ends the result; no such dot gives the empty text.
 std::string GetFileNameWithoutExtension(const std::string& path);
@@ -34,7 +37,8 @@ void show_command_help(const std::string& command_word, const std::vector<HelpOp
 
 // The entry shape every command shares: each input path in turn must exist
 // (else its warning, the help screen, a failed run and false); then an empty
-// v_output becomes the input name without its extension plus `suffix`.
+// v_output becomes the input name without its extension plus `suffix`. An
+// output that is one of the input files is refused with a warning.
 struct InputCheck {
     const std::string* path;
     const char* warning;
