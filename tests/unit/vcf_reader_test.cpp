@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -11,7 +13,10 @@
 
 namespace {
 
-std::string temp_path(const std::string& name) { return ::testing::TempDir() + "alleq_" + name; }
+// Per process: ctest runs the tests of this binary in parallel processes.
+std::string temp_path(const std::string& name) {
+    return ::testing::TempDir() + "alleq_" + std::to_string(::getpid()) + "_" + name;
+}
 
 std::vector<std::string> read_lines(const std::string& content) {
     std::string path = temp_path("lines.txt");
