@@ -102,8 +102,10 @@ void compress(const fs::path& from, const fs::path& to, const char* mode) {
     ASSERT_EQ(bgzf_close(file), 0);
 }
 
+fs::path work_root() { return fs::temp_directory_path() / ("alleq-gz-" + std::to_string(getpid())); }
+
 // The fixtures as the variant has them, each under its own name.
-void lay_out(Variant variant, const fs::path& directory) {
+void prepare(Variant variant, const fs::path& directory) {
     fs::create_directories(directory);
     for (auto& entry : fs::directory_iterator(fs::path(CLI_FIXTURES_DIR) / "gz")) {
         const fs::path target = directory / entry.path().filename();
@@ -120,7 +122,23 @@ void lay_out(Variant variant, const fs::path& directory) {
     }
 }
 
-fs::path work_root() { return fs::temp_directory_path() / ("alleq-gz-" + std::to_string(getpid())); }
+// Each variant is prepared once per process and copied for every run.
+void lay_out(Variant variant, const fs::path& directory) {
+    const fs::path prepared = work_root() / "prepared" / name_of(variant);
+    if (!fs::exists(prepared / "done")) {
+        fs::remove_all(prepared);
+        prepare(variant, prepared);
+        std::ofstream(prepared / "done").close();
+    }
+    fs::create_directories(directory);
+    for (auto& entry : fs::directory_iterator(prepared))
+        if (entry.path().filename() != "done") fs::copy_file(entry.path(), directory / entry.path().filename());
+    // A copy gets a new time: an index older than its file would not be used.
+    for (auto& entry : fs::directory_iterator(directory)) {
+        const fs::path extension = entry.path().extension();
+        if (extension == ".tbi" || extension == ".csi") fs::last_write_time(entry.path(), fs::file_time_type::clock::now());
+    }
+}
 
 struct Case {
     const char* name;
@@ -137,7 +155,21 @@ const Case kCases[] = {
     {"filter_past_the_end", {"filter", "input=calls.vcf", "chr=chr1", "start=40911"}},
     {"filter_absent_chromosome", {"filter", "input=calls.vcf", "chr=chrX", "output=none.vcf"}},
     {"filter_end_only", {"filter", "input=calls.vcf", "end=5000", "--quiet"}},
+    {"filter_two_threads", {"filter", "input=calls.vcf", "chr=chr3", "threads=2"}},
+    {"hfilter_window", {"hfilter", "input=calls.vcf", "chr=chr2", "start=1072", "end=20000"}},
+    {"checkad_chromosome", {"checkad", "input=calls.vcf", "chr=chr3", "threads=2", "buffer=50"}},
+    {"checkpl_window", {"checkpl", "input=calls.vcf", "chr=chr1", "end=20000", "threads=2"}},
+    {"evidence_known_variants", {"evidence", "input=calls.vcf", "reference=known.vcf", "chr=chr2", "start=5000"}},
+    {"statistics_chromosome", {"statistics", "input=calls.vcf", "chr=chr2"}},
+    {"statistics_whole_file", {"statistics", "input=calls.vcf", "threads=2"}},
+    {"fasta_window", {"fasta", "input=phased.vcf", "reference=reference.fa", "chr=chr1", "start=1000", "end=5000"}},
+    {"transcript_segments", {"transcript", "input=phased.vcf", "reference=reference.fa", "bed=segments.bed"}},
+    {"haploview_chromosome", {"haploview", "input=phased.vcf", "chr=chr2"}},
+    {"arlequin_populations", {"arlequin", "input=calls.vcf", "pop=populations.txt", "chr=chr1"}},
+    {"genepop_window", {"genepop", "input=calls.vcf", "pop=populations.txt", "chr=chr3", "start=20000"}},
 };
+
+void PrintTo(const Case& c, std::ostream* stream) { *stream << c.name; }
 
 class CompressedInput : public ::testing::TestWithParam<Case> {};
 
@@ -168,23 +200,51 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.
 
 INSTANTIATE_TEST_SUITE_P(Commands, CompressedInput, ::testing::ValuesIn(kCases), case_name);
 
-// output=NAME.gz writes BGZF: bgzip -d gives the plain output, and tabix can
-// index it.
+// output=out.vcf.gz writes BGZF: bgzip -d gives what output=out.vcf gives
+// (files named after the output, like a change log, keep their plain form),
+// and tabix can index it.
 TEST(CompressedOutput, GzNameGivesBgzfOfThePlainOutput) {
-    const fs::path directory = work_root() / "output";
-    fs::remove_all(directory);
-    lay_out(Variant::Plain, directory);
-    RunResult plain = run_binary({"filter", "input=calls.vcf", "output=kept.vcf", "--quiet"}, directory);
-    RunResult compressed = run_binary({"filter", "input=calls.vcf", "output=kept.vcf.gz", "--quiet"}, directory);
-    ASSERT_EQ(plain.status, 0);
-    ASSERT_EQ(compressed.status, 0);
-    ASSERT_EQ(compressed.files.size(), 1u);
-    const std::string command = "cd '" + directory.string() +
-                                "' && bgzip -d -c kept.vcf.gz > unpacked.vcf && tabix -p vcf kept.vcf.gz";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(read_file(directory / "unpacked.vcf"), plain.files["kept.vcf"]);
-    EXPECT_TRUE(fs::exists(directory / "kept.vcf.gz.tbi"));
-    if (!HasFailure()) fs::remove_all(directory);
+    const std::vector<std::vector<std::string>> commands = {
+        {"filter", "input=calls.vcf"},
+        {"checkad", "input=calls.vcf", "chr=chr2"},
+    };
+    for (const auto& words : commands) {
+        const fs::path directory = work_root() / ("output_" + words[0]);
+        fs::remove_all(directory);
+        lay_out(Variant::Plain, directory);
+        std::vector<std::string> plain_words = words, gz_words = words;
+        plain_words.push_back("output=out.vcf");
+        gz_words.push_back("output=out.vcf.gz");
+        RunResult plain = run_binary(plain_words, directory);
+        RunResult compressed = run_binary(gz_words, directory);
+        ASSERT_EQ(plain.status, 0) << words[0];
+        ASSERT_EQ(compressed.status, 0) << words[0];
+        ASSERT_EQ(compressed.files.size(), plain.files.size()) << words[0];
+        for (const auto& [name, content] : plain.files) {
+            const std::string gz_name = "out.vcf.gz" + name.substr(std::string("out.vcf").size());
+            ASSERT_TRUE(compressed.files.count(gz_name)) << gz_name;
+            if (gz_name != "out.vcf.gz") {
+                EXPECT_EQ(compressed.files[gz_name], content) << gz_name;
+                continue;
+            }
+            const std::string command = "cd '" + directory.string() +
+                                        "' && bgzip -d -c out.vcf.gz > unpacked.vcf && tabix -p vcf out.vcf.gz";
+            ASSERT_EQ(std::system(command.c_str()), 0) << words[0];
+            EXPECT_EQ(read_file(directory / "unpacked.vcf"), content) << words[0];
+        }
+        if (!HasFailure()) fs::remove_all(directory);
+    }
 }
+
+// The prepared fixtures go at the end; a failed case's folder stays.
+class RemovePrepared : public ::testing::Environment {
+public:
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(work_root() / "prepared", error);
+        fs::remove(work_root(), error);  // only when empty
+    }
+};
+const auto* const kRemovePrepared = ::testing::AddGlobalTestEnvironment(new RemovePrepared);
 
 }  // namespace
