@@ -4,14 +4,18 @@
 #   make test                installs, builds, runs every test, then again
 #                            under AddressSanitizer + UndefinedBehaviorSanitizer
 #                            and the threading tests under ThreadSanitizer
+#   make fuzz                builds the libFuzzer targets (clang) and runs each
+#                            for FUZZ_SECONDS (60) under ASan + UBSan
 
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD  ?= build
 ASAN   ?= build-asan
 TSAN   ?= build-tsan
 ARGS   ?=
+FUZZ   ?= build-libfuzzer
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test test-release test-asan test-tsan bench clean
+.PHONY: all deps build run test test-release test-asan test-tsan bench fuzz clean
 
 all: build
 
@@ -52,5 +56,10 @@ test: test-release test-asan test-tsan
 bench: build
 	bash bench/run.sh
 
+fuzz: deps
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DALLEQ_FUZZ=ON
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
+	bash tests/fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ)

@@ -65,7 +65,9 @@ int count_variant(std::string_view line, size_t format_index, size_t column_coun
     GenotypeTally variant;
     const char* const end = line.data() + line.size();
     const char* cursor = format.data() + format.size();
-    const size_t samples_named = column_count - format_index - 1;
+    // A later header without FORMAT keeps the earlier FORMAT index, which
+    // may then lie past its last column: no sample column is named.
+    const size_t samples_named = column_count > format_index + 1 ? column_count - format_index - 1 : 0;
     while (cursor < end && genotypes.size() < samples_named) {
         ++cursor;  // the tab before this sample column
         size_t subfield = 0;
@@ -89,8 +91,7 @@ int count_variant(std::string_view line, size_t format_index, size_t column_coun
     }
     {
         std::lock_guard<std::mutex> lock(mtx);
-        GenotypeTally* column = &column_tallies[format_index + 1];
-        for (size_t i = 0; i < genotypes.size(); ++i) column[i].add(genotypes[i]);
+        for (size_t i = 0; i < genotypes.size(); ++i) column_tallies[format_index + 1 + i].add(genotypes[i]);
         total_missing += variant.missing;
     }
     result = variant;

@@ -1,0 +1,27 @@
+// The command-line reader: the input is a list of words cut at NUL or line feed.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<std::string> words(1);
+    for (size_t i = 0; i < size; ++i) {
+        char c = static_cast<char>(data[i]);
+        if (c == '\0' || c == '\n') words.emplace_back();
+        else words.back() += c;
+    }
+    fuzz::quiet_settings();
+    read_command_line(words);
+    for (const std::string& word : words) {
+        read_lenient_int(word);
+        read_lenient_float(word);
+        read_strict_int(word);
+        read_float(word);
+    }
+    reset_settings();
+    warnings.clear();
+    return 0;
+}
