@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ThreadPool.h"
 #include "settings.h"
 
 namespace {
@@ -101,7 +102,8 @@ public:
         // A missing end-of-file block means the file was cut at a block edge.
         // Read such a file on one thread so that the fault is found in order.
         missing_end_block_ = bgzf_check_EOF(file_) == 0;
-        if (!missing_end_block_ && bgzf_mt(file_, std::max(1, threads), 256) == 0) threaded_ = true;
+        if (missing_end_block_) return;
+        threaded_ = bgzf_mt(file_, static_cast<int>(pool_worker_count(threads)), 256) == 0;
     }
 
     long read(char* destination, size_t capacity) override {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ThreadPool.h"
 #include "settings.h"
 
 namespace {
@@ -46,7 +47,7 @@ bool OutputFile::create(const std::string& path) {
             fail("created", error_or_io(error));
             return false;
         }
-        bgzf_mt(compressed_, std::max(1, v_threads), 256);
+        bgzf_mt(compressed_, static_cast<int>(pool_worker_count(v_threads)), 256);
     }
     buffer_.resize(kCapacity);
     return true;
