@@ -14,11 +14,15 @@ namespace {
 
 constexpr size_t kBlockSize = 1 << 20;
 
-// A line that can be a record of another chromosome: not empty, not a '#'
-// line, and another text in the first column. The window skips such lines.
+// A line an index may hold: not empty, not a '#' line, and with a tab
+// (a record has CHROM and POS at least). Other lines only lie among records.
+bool could_be_record(std::string_view line) {
+    return !line.empty() && line[0] != '#' && line.find('\t') != std::string_view::npos;
+}
+
+// Such a line of another chromosome: the window skips it.
 bool of_other_chromosome(std::string_view line, const std::string& chromosome) {
-    if (line.empty() || line[0] == '#') return false;
-    return line.substr(0, line.find('\t')) != chromosome;
+    return could_be_record(line) && line.substr(0, line.find('\t')) != chromosome;
 }
 
 }  // namespace
@@ -81,7 +85,7 @@ void LineReader::scan_instead() {
     }
 }
 
-// Header: header lines up to the first line an index could hold. Body: from
+// Header: the lines up to the first one an index could hold. Body: from
 // the jump to the chromosome's last record. Tail: the lines after it that
 // the window could still act on (its chromosome, '#' lines), up to the next
 // line of another chromosome.
@@ -94,7 +98,7 @@ bool LineReader::next_jumping(std::string_view& line) {
                 return false;
             case Phase::Header:
                 if (!next_line(line)) return false;
-                if (line.empty() || line[0] == '#') {
+                if (!could_be_record(line)) {
                     ++header_lines_;
                     return true;
                 }

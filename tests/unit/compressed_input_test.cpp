@@ -218,11 +218,11 @@ WindowRun run_window(const std::string& path, const RegionWindow& window) {
     return run;
 }
 
-// Three chromosomes over many blocks, with lines an index leaves out among
-// the records: empty lines, a "\r" line, a "#" data line, and a line without
-// a usable POS after chr1's records.
+// Three chromosomes over many blocks, with lines an index leaves out in the
+// header and among the records: empty lines, "\r" lines, a "#" data line,
+// and a line without a usable POS after chr1's records.
 std::string indexed_fixture() {
-    std::string content = "##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n";
+    std::string content = "##fileformat=VCFv4.2\n\r\n##after a blank line\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n";
     for (const char* chromosome : {"chr1", "chr2", "chr3"}) {
         for (int i = 1; i <= 6000; ++i) {
             int position = i * 10;
