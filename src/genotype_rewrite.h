@@ -95,9 +95,7 @@ int rewrite_variant(batch::TaskRecord& record, const std::vector<std::string>& s
 
     std::string out;
     size_t copied = 0;  // line[0, copied) is already in `out`
-    // Entries are built here and spliced into the shared log under the lock,
-    // so the lock is held only for the splice.
-    batch::ChangeLog changes;
+    batch::ChangeEntries changes;
     int missing = 0;
     thread_local std::vector<size_t> separators;
     find_separators(line, format_end + 1, separators);
@@ -120,7 +118,7 @@ int rewrite_variant(batch::TaskRecord& record, const std::vector<std::string>& s
         text.append(call.first.data(), call.first.size());
         text += '/';
         text.append(call.second.data(), call.second.size());
-        changes.insert_or_assign(batch::change_key(record, sample_names[j]), std::move(text));
+        changes.emplace_back(sample_names[j], std::move(text));
 
         if (out.empty()) out.reserve(line.size() + 16);
         out.append(line.data() + copied, this_start - copied);
@@ -132,13 +130,11 @@ int rewrite_variant(batch::TaskRecord& record, const std::vector<std::string>& s
     } else {
         out.append(line.data() + copied, line.size() - copied);
     }
-    batch::ResultMap result;
-    result.emplace(batch::result_key(record), std::move(out));
+    batch::sort_changes(changes);
 
     std::lock_guard<std::mutex> lock(mtx);
-    // Keys never collide: each variant has its own number.
-    change_log.merge(changes);
-    results.merge(result);
+    if (!changes.empty()) change_log[batch::result_key(record)] = std::move(changes);
+    results[batch::result_key(record)] = std::move(out);
     missing_count += missing;
     return batch::kTaskDone;
 }

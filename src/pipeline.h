@@ -11,7 +11,9 @@
 //
 //   static batch::ResultMap my_data;             // process-wide, written by tasks
 //   static batch::ChangeLog my_log;
-//   int my_task(const batch::TaskRecord& record);  // runs on a worker
+//   int my_task(const batch::TaskRecord& record);  // runs on a worker (or on
+//                                                  // the main thread while it
+//                                                  // waits for a batch)
 //
 //   batch::BatchPlan plan;
 //   plan.title_word = "mycommand";                 // "alleq::mycommand"
@@ -26,10 +28,11 @@
 // The task gets its TaskRecord by value, splits record.line itself, and
 // stores its results under `mtx`, keyed by batch::result_key(record) (so two
 // variants at one POS both survive, in input order) and, for the change log,
-// batch::change_key(record, sample). It must not throw; it returns
-// batch::kTaskDone, or batch::kTaskTooFewColumns for a line that lacks a
-// column it needs (the pipeline counts that line in the malformed-lines
-// warning; the task stores nothing for it).
+// its (sample, text) entries, put in order by batch::sort_changes, at the
+// same key. It must not throw; it returns batch::kTaskDone, or
+// batch::kTaskTooFewColumns for a line that lacks a column it needs (the
+// pipeline counts that line in the malformed-lines warning; the task stores
+// nothing for it). The change log is written as "POS<tab>sample<tab>text".
 //
 // Commands that need more:
 // - flush_point: BeforeCounting (checkad, checkpl: every batch holds
@@ -59,7 +62,7 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 class OutputFile;
@@ -88,21 +91,17 @@ struct ResultKey {
 };
 using ResultMap = std::map<ResultKey, std::string>;
 
-// Change-log entries: (POS, variant number, sample name), the name in byte order.
-struct ChangeKey {
-    int pos;
-    int variant_number;
-    std::string sample;
-    bool operator<(const ChangeKey& other) const {
-        return std::tie(pos, variant_number, sample) < std::tie(other.pos, other.variant_number, other.sample);
-    }
-};
-using ChangeLog = std::map<ChangeKey, std::string>;
+// The change log: per variant, its (sample name, text) entries in byte
+// order of the name; variants ordered like the results.
+using ChangeEntries = std::vector<std::pair<std::string, std::string>>;
+using ChangeLog = std::map<ResultKey, ChangeEntries>;
 
 inline ResultKey result_key(const TaskRecord& record) { return {record.pos, record.variant_number}; }
-inline ChangeKey change_key(const TaskRecord& record, std::string sample) {
-    return {record.pos, record.variant_number, std::move(sample)};
-}
+
+// Puts a variant's entries in sample-name order; of two entries for one name
+// the later one stays. Call it before taking `mtx`, then store the entries
+// (when there are any) at log[result_key(record)].
+void sort_changes(ChangeEntries& entries);
 
 constexpr int kTaskDone = 1;
 constexpr int kTaskTooFewColumns = 0;

@@ -33,8 +33,9 @@ batch::TaskRecord record_for(const std::string& line, int variant_number = 1) {
 // The change log as its file would hold it.
 std::string log_text() {
     std::string text;
-    for (const auto& entry : checkad_change_log)
-        text += std::to_string(entry.first.pos) + "\t" + entry.first.sample + "\t" + entry.second + "\n";
+    for (const auto& variant : checkad_change_log)
+        for (const auto& entry : variant.second)
+            text += std::to_string(variant.first.pos) + "\t" + entry.first + "\t" + entry.second + "\n";
     return text;
 }
 
