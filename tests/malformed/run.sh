@@ -68,7 +68,12 @@ sed 's/$/\r/' good/calls.vcf > $z/crlf.vcf
 } > $z/long_lines.vcf
 # Every byte value, many times over, with some tabs and line ends between.
 { echo "$META"; echo "$H"; for _ in $(seq 1 16); do printf "$(printf '\\%03o' $(seq 0 255))"; printf 'chr1\t5\t\0\t\n'; done; } > $z/binary.vcf
-{ echo "$META"; echo "$H"; printf 'chr1\t5\t.\tA\tC\t50\tPASS\t.\t%s\t0|1\t1|1\n' "$S"; echo "#CHROM	POS"; printf 'chr1\t6\t.\tA\tC\t50\tPASS\t.\t%s\t0|1:3,17:20:99:300,0,200\t1|1\n' "$S"; } > $z/second_short_header.vcf
+# A later header without FORMAT (the earlier FORMAT index stays), then a
+# line with more sample columns than any header names.
+{
+  echo "$META"; echo "$H"; printf 'chr1\t5\t.\tA\tC\t50\tPASS\t.\t%s\t0|1\t1|1\n' "$S"; echo "#CHROM	POS"
+  printf 'chr1\t6\t.\tA\tC\t50\tPASS\t.\tGT'; for _ in $(seq 1 40); do printf '\t0|1'; done; echo
+} > $z/second_short_header.vcf
 { echo "$META"; echo "#CHROM	POS	ID	REF	ALT	QUAL	FILTER	INFO	S1"; printf 'chr1\t5\t.\tA\tC\t50\tPASS\t.\t0|1\n'; } > $z/no_format.vcf
 printf '\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03' > $z/truncated.vcf.gz
 mkdir $z/directory.vcf
