@@ -75,6 +75,15 @@ sed 's/$/\r/' good/calls.vcf > $z/crlf.vcf
   printf 'chr1\t6\t.\tA\tC\t50\tPASS\t.\tGT'; for _ in $(seq 1 40); do printf '\t0|1'; done; echo
 } > $z/second_short_header.vcf
 { echo "$META"; echo "#CHROM	POS	ID	REF	ALT	QUAL	FILTER	INFO	S1"; printf 'chr1\t5\t.\tA\tC\t50\tPASS\t.\t0|1\n'; } > $z/no_format.vcf
+# More distinct genotypes than two-byte codes can number (70,000 samples).
+awk 'BEGIN {
+  OFS = "\t"; n = 70000
+  printf "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT"
+  for (i = 1; i <= n; i++) printf "\tS%d", i
+  printf "\nchr1\t5\t.\tA\tC\t50\tPASS\t.\tGT"
+  for (i = 1; i <= n; i++) printf "\t%d|%d", i % 300, int(i / 300)
+  printf "\n"
+}' > $z/many_genotypes.vcf
 printf '\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03' > $z/truncated.vcf.gz
 mkdir $z/directory.vcf
 cp good/calls.vcf $z/unreadable.vcf
@@ -141,6 +150,7 @@ done
 for command in "${commands[@]}"; do
   run "$command/bad-words" "$command" input=good/calls.vcf "output=out/w.$command" start=x end=-1 threads=-4 \
       buffer=-1 alpha=99999999999 delta=nan gl=inf mincov=-1 minprop=1e40 maxmiss=-1 chr= QD=x =x input
+  run "$command/many-threads" "$command" input=good/calls.vcf "output=out/t.$command" threads=100000 buffer=1
 done
 
 echo "malformed: $runs runs, $failures failed"
