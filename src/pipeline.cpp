@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <exception>
 #include <future>
 #include <memory>
@@ -35,11 +38,20 @@ private:
     std::vector<std::unique_ptr<OutputFile>> files_;
     std::vector<OutputFile*> file_list_;
     std::unique_ptr<OutputFile> change_file_;
-    // Results that hold an error, kept until the workers have been joined,
-    // so that the error object is released on this thread.
-    std::vector<std::shared_future<int>> failed_results_;
+    // What the variants of one queued chunk came to; read after its future.
+    struct ChunkOutcome {
+        int too_few_columns = 0;
+        int failed = 0;
+        std::string first_failure;
+    };
+    // Variants go to the pool in chunks: one queue entry, future and wake-up
+    // per chunk rather than per variant.
+    static constexpr size_t kChunk = 16;
+    void submit_chunk();
+
     std::unique_ptr<ThreadPool> pool_;
-    std::vector<std::future<int>> futures_;
+    std::vector<Task> chunk_;
+    std::vector<std::pair<std::future<int>, std::shared_ptr<ChunkOutcome>>> futures_;
     std::vector<std::string> header_lines_;
     std::vector<std::string_view> columns_;
     RegionWindow window_{v_chr, vstart, vend};
@@ -56,6 +68,13 @@ private:
 };
 
 bool Batcher::run() {
+#if defined(__GLIBC__)
+    // Every batch frees its lines and results and the next one allocates as
+    // many again: keep the freed memory instead of returning it to the system
+    // and faulting it back in, batch after batch.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
     v_vcf = v_input;
     v_out = v_output;
     variant_number_ = plan_.first_variant_number;
@@ -175,24 +194,44 @@ void Batcher::queue(std::string_view line, int pos) {
     record.info_index = info_index_;
     record.filter_index = filter_index_;
     record.column_count = column_count_;
-    futures_.push_back(pool_->enqueue(plan_.make_task(std::move(record))));
+    chunk_.push_back(plan_.make_task(std::move(record)));
+    if (chunk_.size() == kChunk) submit_chunk();
+}
+
+void Batcher::submit_chunk() {
+    if (chunk_.empty()) return;
+    auto outcome = std::make_shared<ChunkOutcome>();
+    auto run_chunk = [tasks = std::move(chunk_), outcome]() mutable {
+        for (Task& task : tasks) {
+            try {
+                if (task() == kTaskTooFewColumns) ++outcome->too_few_columns;
+            } catch (const std::exception& error) {
+                if (outcome->failed++ == 0) outcome->first_failure = error.what();
+            } catch (...) {
+                if (outcome->failed++ == 0) outcome->first_failure = "unknown error";
+            }
+        }
+        return 0;
+    };
+    chunk_.clear();
+    chunk_.reserve(kChunk);
+    futures_.emplace_back(pool_->enqueue(std::move(run_chunk)), std::move(outcome));
 }
 
 void Batcher::flush(bool final_flush) {
-    // Rather than idle until the workers finish the batch, run queued tasks here.
+    submit_chunk();
+    // Rather than idle until the workers finish the batch, run queued chunks here.
     while (pool_->run_pending_task()) {
     }
-    for (std::future<int>& future : futures_) {
-        std::shared_future<int> result = future.share();
+    for (auto& [future, outcome] : futures_) {
         try {
-            if (result.get() == kTaskTooFewColumns) malformed_.too_few_columns();
-        } catch (const std::exception& error) {
-            if (failed_tasks_++ == 0) first_failure_ = error.what();
-            failed_results_.push_back(std::move(result));
-        } catch (...) {
-            if (failed_tasks_++ == 0) first_failure_ = "unknown error";
-            failed_results_.push_back(std::move(result));
+            future.get();
+        } catch (const std::exception& error) {  // only the chunk's own bookkeeping can get here
+            if (outcome->failed++ == 0) outcome->first_failure = error.what();
         }
+        for (int i = 0; i < outcome->too_few_columns; ++i) malformed_.too_few_columns();
+        if (outcome->failed > 0 && failed_tasks_ == 0) first_failure_ = outcome->first_failure;
+        failed_tasks_ += outcome->failed;
     }
     futures_.clear();
 
