@@ -25,55 +25,71 @@ namespace {
 
 using genotype_rewrite::Call;
 
-// The two smallest values of a comma-separated integer list; false when a
-// value cannot be read.
+// Calls `use` with each value of a comma-separated integer list; false when
+// a value cannot be read.
+template <class Use>
+bool for_each_int(std::string_view list, Use use) {
+    size_t start = 0;
+    for (size_t i = 0;; ++i) {
+        if (i < list.size() && list[i] != ',') continue;
+        int value = 0;
+        if (!genotype_rewrite::read_int(list.substr(start, i - start), value)) return false;
+        use(value);
+        if (i >= list.size()) return true;
+        start = i + 1;
+    }
+}
+
+// The two smallest values of a comma-separated integer list.
 bool two_smallest(std::string_view list, int& smallest, int& second) {
     smallest = std::numeric_limits<int>::max();
     second = std::numeric_limits<int>::max();
-    for (;;) {
-        size_t comma = list.find(',');
-        int value = 0;
-        if (!genotype_rewrite::read_int(list.substr(0, comma), value)) return false;
+    return for_each_int(list, [&](int value) {
         if (value < smallest) {
             second = smallest;
             smallest = value;
         } else if (value < second) {
             second = value;
         }
-        if (comma == std::string_view::npos) return true;
-        list.remove_prefix(comma + 1);
-    }
+    });
 }
 
-// Position of the first largest AD value (0 when all are 0); false when a
-// value cannot be read.
+// Position of the first largest AD value (0 when all are 0).
 bool best_supported_allele(std::string_view list, int& best) {
     int largest = 0;
+    int position = 0;
     best = 0;
-    for (int position = 0;; ++position) {
-        size_t comma = list.find(',');
-        int value = 0;
-        if (!genotype_rewrite::read_int(list.substr(0, comma), value)) return false;
+    return for_each_int(list, [&](int value) {
         if (value > largest) {
             largest = value;
             best = position;
         }
-        if (comma == std::string_view::npos) return true;
-        list.remove_prefix(comma + 1);
-    }
+        ++position;
+    });
 }
 
-bool judge_likelihood(Call& call) {
-    if (call.pl.find(',') == std::string_view::npos) return false;
-    int m0 = 0;
-    int m1 = 0;
-    if (!two_smallest(call.pl, m0, m1)) return false;
+}  // namespace
+
+bool likelihood_accepted(int m0, int m1, float gl) {
+    // A clear best genotype (m1 - m0 of 30 or more, L0 well inside double
+    // range) has p above 0.999 whatever the exact powers give, so they are
+    // computed only for closer calls.
+    if (m0 >= 0 && m0 <= 3000 && m1 >= m0 + 30 && static_cast<double>(gl) <= 0.999) return true;
     const double l0 = std::pow(10.0, -1.0 * m0 / 10.0);
     const double l1 = std::pow(10.0, -1.0 * m1 / 10.0);
     const double ratio = l0 / l1;
     const double probability = ratio / (1.0 + ratio);
     // Both likelihoods below double range give NaN: not accepted.
-    if (probability >= static_cast<double>(v_gl) || std::isinf(ratio)) return false;
+    return probability >= static_cast<double>(gl) || std::isinf(ratio);
+}
+
+namespace {
+
+bool judge_likelihood(Call& call) {
+    if (call.pl.find(',') == std::string_view::npos) return false;
+    int m0 = 0;
+    int m1 = 0;
+    if (!two_smallest(call.pl, m0, m1) || likelihood_accepted(m0, m1, v_gl)) return false;
 
     if (!genotype_rewrite::same_text(call.first, call.second)) {
         int best = 0;

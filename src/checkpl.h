@@ -13,6 +13,11 @@ extern int checkpl_missing_count;
 extern int checkpl_number_of_variants;
 extern int checkpl_number_of_samples;
 
+// The likelihood test on the two smallest PL values: p = R / (1 + R) with
+// R = 10^(-m0/10) / 10^(-m1/10) in double precision is at least `gl`, or R
+// is infinite.
+bool likelihood_accepted(int m0, int m1, float gl);
+
 // Judges every sample of one variant and stores the rewritten line and the
 // change-log entries; `sample_names` are the header columns.
 int checkpl_task(batch::TaskRecord record, const std::vector<std::string>& sample_names);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,23 @@ TEST_F(CheckplTask, VariantWithoutOneOfTheFiveKeysIsLeftOut) {
     EXPECT_EQ(checkpl_task(record, kNames), batch::kTaskDone);
     EXPECT_TRUE(checkpl_data.empty());
     EXPECT_TRUE(checkpl_change_log.empty());
+}
+
+TEST(LikelihoodTest, AgreesWithTheFullComputationEverywhere) {
+    // The full computation, as the test is defined.
+    auto reference = [](int m0, int m1, float gl) {
+        const double l0 = std::pow(10.0, -1.0 * m0 / 10.0);
+        const double l1 = std::pow(10.0, -1.0 * m1 / 10.0);
+        const double ratio = l0 / l1;
+        return ratio / (1.0 + ratio) >= static_cast<double>(gl) || std::isinf(ratio);
+    };
+    const float thresholds[] = {0.0f, 0.5f, 0.9f, 0.99f, 0.999f, 0.9991f, 0.99999f, 1.0f, 2.0f, -1.0f};
+    const int smallest[] = {-50, -1, 0, 1, 7, 100, 2990, 3000, 3001, 3080, 3236, 3237, 3300, 5000};
+    for (float gl : thresholds)
+        for (int m0 : smallest)
+            for (int gap = 0; gap <= 3200; gap += gap < 80 ? 1 : 37)
+                ASSERT_EQ(likelihood_accepted(m0, m0 + gap, gl), reference(m0, m0 + gap, gl))
+                    << "m0 " << m0 << ", m1 " << m0 + gap << ", gl " << gl;
 }
 
 }  // namespace
