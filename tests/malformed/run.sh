@@ -88,6 +88,8 @@ printf '\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03' > $z/truncated.vcf.gz
 mkdir $z/directory.vcf
 cp good/calls.vcf $z/unreadable.vcf
 chmod 000 $z/unreadable.vcf  # as root this file stays readable: the run reads it
+# A file that opens but whose first read fails, even for root.
+ln -s /proc/self/mem $z/read_fails.vcf
 
 # ---- runs ----------------------------------------------------------------------
 failures=0
