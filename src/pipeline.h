@@ -2,10 +2,11 @@
 // evidence, statistics).
 //
 // The main thread reads the input once, keeps the header lines aside, applies
-// the region window and queues one task per variant on a ThreadPool. Every
-// `buffer` variants it waits for the batch, writes the header lines (once,
-// at the first flush), then each result map in (POS, variant number) order,
-// then the change log, and empties the maps. Tasks never write files.
+// the region window and builds one task per variant; the tasks go to a
+// ThreadPool in chunks of 16. Every `buffer` variants it runs queued chunks
+// itself until none is left, waits for the batch, writes the header lines
+// (once, at the first flush), then each result map in (POS, variant number)
+// order, then the change log, and empties the maps. Tasks never write files.
 //
 // How a command plugs in: fill a BatchPlan and call run_batch_pipeline().
 //
