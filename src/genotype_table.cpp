@@ -162,7 +162,8 @@ void read_genotype_table(const std::string& path, const RegionWindow& window, co
     size_t first_sample = 0;
     size_t needed = hooks.min_columns;
     std::string_view line;
-    LineReader reader(path);
+    // With chr= an indexed BGZF input is entered at the chromosome.
+    LineReader reader(path, &window);
     while (reader.next(line)) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         LineKind kind = classify_line(line);

@@ -101,7 +101,9 @@ bool Batcher::run() {
                                " worker threads could be started; the run went on with them.");
     }
 
-    LineReader reader(v_vcf);
+    // With chr= an indexed BGZF input is entered at the chromosome (not when
+    // every data line is counted: the lines jumped over would be missing).
+    LineReader reader(v_vcf, plan_.count_every_data_line ? nullptr : &window_);
     std::string_view line;
     bool have_line = reader.next(line);
     // A path that opens but cannot be read (a directory) is as unusable as one that does not open.
