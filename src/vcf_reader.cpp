@@ -246,17 +246,13 @@ WindowVerdict RegionWindow::judge(const std::vector<std::string_view>& columns) 
 }
 
 void MalformedLines::report() const {
-    if (total() == 0) return;
-    std::string text = std::to_string(total()) + " malformed data line" + (total() == 1 ? " was" : "s were") +
-                       " skipped (";
-    std::string reasons;
-    auto add = [&reasons](int count, const char* reason) {
+    // One warning per reason, short enough to fit the console line.
+    auto add = [](int count, const char* reason) {
         if (count == 0) return;
-        if (!reasons.empty()) reasons += ", ";
-        reasons += std::to_string(count) + reason;
+        warnings.push_back(std::to_string(count) + (count == 1 ? " data line skipped: " : " data lines skipped: ") +
+                           reason);
     };
-    add(too_few_columns_, " with too few columns");
-    add(bad_position_, " with a missing or non-numeric POS");
-    add(before_header_, " before the column header line");
-    warnings.push_back(text + reasons + ")");
+    add(too_few_columns_, "too few columns");
+    add(bad_position_, "POS missing or not a number");
+    add(before_header_, "before the column header line");
 }

@@ -140,15 +140,15 @@ private:
     int end_;
 };
 
-// Counts data lines that a command could not use, and reports them once at
-// the end of the run as a single warning.
+// Counts data lines that a command could not use, and reports them at the
+// end of the run: one warning per reason, with the number of lines.
 class MalformedLines {
 public:
     void too_few_columns() { ++too_few_columns_; }
     void bad_position() { ++bad_position_; }
     void before_header() { ++before_header_; }
     int total() const { return too_few_columns_ + bad_position_ + before_header_; }
-    // Appends the warning when any line was skipped.
+    // Appends the warnings for the reasons met.
     void report() const;
 
 private:

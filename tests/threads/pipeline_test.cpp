@@ -227,9 +227,8 @@ TEST_F(PipelineTest, LinesWithoutAUsablePositionOrColumnsAreCountedInOneWarning)
     p.variant_counter = &variants;
     run(p);
     EXPECT_EQ(read_file(v_output), std::string(kHeader) + "2:chr1\t8\tok\n");
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0],
-              "3 malformed data lines were skipped (1 with too few columns, 2 with a missing or non-numeric POS)");
+    EXPECT_EQ(warnings, (std::vector<std::string>{"1 data line skipped: too few columns",
+                                                  "2 data lines skipped: POS missing or not a number"}));
     EXPECT_EQ(variants, 2);  // the short line had been handed to a task
 }
 

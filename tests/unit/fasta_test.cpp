@@ -114,8 +114,7 @@ TEST_F(FastaTest, HaplotypesFromSmallCases) {
         {"a malformed line is skipped and counted", kReference,
          h + "chr1\tx5\t.\tA\tG\t.\t.\t.\tGT\t1|1\t1|1\nchr1\t5\t.\n", "", "1", "6",
          ">S1_h1\nACGTAC\n>S1_h2\nACGTAC\n>S2_h1\nACGTAC\n>S2_h2\nACGTAC\n",
-         {"2 malformed data lines were skipped (1 with too few columns, 1 with a missing or non-numeric POS)",
-          no_variants}},
+         {"1 data line skipped: too few columns", "1 data line skipped: POS missing or not a number", no_variants}},
     };
     for (const HaplotypeCase& c : cases) {
         SCOPED_TRACE(c.name);
