@@ -3,7 +3,6 @@
 
 #include "checkad.h"
 
-#include <memory>
 
 #include "commands.h"
 #include "functions.h"
@@ -85,24 +84,9 @@ void help_checkad() {
 }
 
 void check_checkad() {
-    // Tasks judge against the sample names current when they were queued.
-    auto names = std::make_shared<const std::vector<std::string>>();
-
-    batch::BatchPlan plan;
-    plan.title_word = "checkad";
-    plan.outputs = {{v_output, &checkad_data}};
-    plan.change_log = &checkad_change_log;
-    plan.change_log_path = v_output + ".log";
-    plan.variant_counter = &checkad_number_of_variants;
-    plan.on_column_header = [&names](const batch::ColumnHeader& header) {
-        checkad_sample_list.assign(header.columns.begin(), header.columns.end());
-        checkad_number_of_samples = static_cast<int>(header.columns.size()) - header.format_index - 1;
-        names = std::make_shared<const std::vector<std::string>>(checkad_sample_list);
-    };
-    plan.make_task = [&names](batch::TaskRecord&& record) -> batch::Task {
-        return [record = std::move(record), names = names]() mutable { return checkad_task(std::move(record), *names); };
-    };
-    batch::run_batch_pipeline(plan);
+    genotype_rewrite::run_command("checkad", {&checkad_data, &checkad_change_log, &checkad_sample_list,
+                                             &checkad_number_of_variants, &checkad_number_of_samples},
+                                  checkad_task);
 
     screen_message(screen_size, 2,
                    "Number of missing alleles introduced in this step: " + std::to_string(checkad_missing_count), 1,

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <memory>
 
 #include "commands.h"
 #include "functions.h"
@@ -132,24 +131,9 @@ void help_checkpl() {
 }
 
 void check_checkpl() {
-    // Tasks judge against the sample names current when they were queued.
-    auto names = std::make_shared<const std::vector<std::string>>();
-
-    batch::BatchPlan plan;
-    plan.title_word = "checkpl";
-    plan.outputs = {{v_output, &checkpl_data}};
-    plan.change_log = &checkpl_change_log;
-    plan.change_log_path = v_output + ".log";
-    plan.variant_counter = &checkpl_number_of_variants;
-    plan.on_column_header = [&names](const batch::ColumnHeader& header) {
-        checkpl_sample_list.assign(header.columns.begin(), header.columns.end());
-        checkpl_number_of_samples = static_cast<int>(header.columns.size()) - header.format_index - 1;
-        names = std::make_shared<const std::vector<std::string>>(checkpl_sample_list);
-    };
-    plan.make_task = [&names](batch::TaskRecord&& record) -> batch::Task {
-        return [record = std::move(record), names = names]() mutable { return checkpl_task(std::move(record), *names); };
-    };
-    batch::run_batch_pipeline(plan);
+    genotype_rewrite::run_command("checkpl", {&checkpl_data, &checkpl_change_log, &checkpl_sample_list,
+                                             &checkpl_number_of_variants, &checkpl_number_of_samples},
+                                  checkpl_task);
 
     screen_message(screen_size, 2, "Number of missing alleles: " + std::to_string(checkpl_missing_count), 1, v_quiet);
     screen_message(screen_size, 2, "Number of variants: " + std::to_string(checkpl_number_of_variants), 1, v_quiet);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -184,6 +185,27 @@ void append_rewritten(std::string& out, const Call& call) {
     out += '/';
     out.append(call.second.data(), call.second.size());
     out.append(call.column.data() + call.genotype_end, call.column.size() - call.genotype_end);
+}
+
+void run_command(const char* title_word, const CommandState& state, VariantTask task) {
+    // Tasks judge against the sample names current when they were queued.
+    auto names = std::make_shared<const std::vector<std::string>>();
+
+    batch::BatchPlan plan;
+    plan.title_word = title_word;
+    plan.outputs = {{v_output, state.data}};
+    plan.change_log = state.change_log;
+    plan.change_log_path = v_output + ".log";
+    plan.variant_counter = state.number_of_variants;
+    plan.on_column_header = [&names, &state](const batch::ColumnHeader& header) {
+        state.sample_list->assign(header.columns.begin(), header.columns.end());
+        *state.number_of_samples = static_cast<int>(header.columns.size()) - header.format_index - 1;
+        names = std::make_shared<const std::vector<std::string>>(*state.sample_list);
+    };
+    plan.make_task = [&names, task](batch::TaskRecord&& record) -> batch::Task {
+        return [record = std::move(record), names = names, task]() mutable { return task(std::move(record), *names); };
+    };
+    batch::run_batch_pipeline(plan);
 }
 
 }  // namespace genotype_rewrite

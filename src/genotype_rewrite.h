@@ -69,6 +69,23 @@ std::string missing_proportion_text(int missing, int samples, int variants);
 // Appends the sample column with its genotype replaced by first/second.
 void append_rewritten(std::string& out, const Call& call);
 
+// The process-wide state of checkad or checkpl.
+struct CommandState {
+    batch::ResultMap* data;
+    batch::ChangeLog* change_log;
+    std::vector<std::string>* sample_list;
+    int* number_of_variants;
+    int* number_of_samples;
+};
+
+// The task of one variant, judged against the header columns current when it
+// was queued.
+using VariantTask = int (*)(batch::TaskRecord record, const std::vector<std::string>& sample_names);
+
+// Runs the batch pipeline: the output VCF v_output, its change log
+// v_output + ".log", one task per variant. The caller prints its summary.
+void run_command(const char* title_word, const CommandState& state, VariantTask task);
+
 // Judges every sample of the variant with `judge(call)`, which may set
 // call.first and/or call.second to "." and returns true when it changed the
 // call. Stores the line (rewritten where calls changed), the change-log
