@@ -104,29 +104,8 @@ void write_sample_block(OutputFile& output, const std::string& name, size_t size
 }  // namespace
 
 void check_arlequin() {
-    v_vcf = v_input;
-    v_out = v_output;
-
-    screen_message(screen_size, 0, "", 1, 0);
-    screen_message(screen_size, 0, Program_name + "::arlequin", 1, v_quiet);
-    screen_message(screen_size, 2, "Loading data ...", 2, v_quiet);
-
     GenotypeTable table;
-    read_genotype_table_by_position(v_vcf, table);
-    table.malformed.report();
-    if (table.unreadable) return;
-    if (!table.has_format) {
-        warnings.push_back("This VCF file does not have a FORMAT field. Please check the VCF file");
-        mark_run_failed();
-        return;
-    }
-    if (table.genotypes.loci() == 0) {
-        warnings.push_back("No data following these parameters");
-        mark_run_failed();
-        return;
-    }
-
-    screen_message(screen_size, 2, "Loading data ... done", 1, v_quiet);
+    if (!load_genotypes_for_writing("arlequin", table)) return;
     screen_message(screen_size, 2, "Printing ARP file ... ", 2, v_quiet);
 
     PopulationTable populations;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "functions.h"
 #include "settings.h"
 #include "vcf_input.h"
 
@@ -272,4 +273,29 @@ void report_unwritable_genotypes(long count, const std::string& written_as) {
     if (count == 0) return;
     warnings.push_back(std::to_string(count) + (count == 1 ? " genotype" : " genotypes") +
                        " held unwritable allele codes, written as " + written_as);
+}
+
+bool load_genotypes_for_writing(const std::string& command_word, GenotypeTable& table) {
+    v_vcf = v_input;
+    v_out = v_output;
+
+    screen_message(screen_size, 0, "", 1, 0);
+    screen_message(screen_size, 0, Program_name + "::" + command_word, 1, v_quiet);
+    screen_message(screen_size, 2, "Loading data ...", 2, v_quiet);
+
+    read_genotype_table_by_position(v_vcf, table);
+    table.malformed.report();
+    if (table.unreadable) return false;
+    if (!table.has_format) {
+        warnings.push_back("This VCF file does not have a FORMAT field. Please check the VCF file");
+        mark_run_failed();
+        return false;
+    }
+    if (table.genotypes.loci() == 0) {
+        warnings.push_back("No data following these parameters");
+        mark_run_failed();
+        return false;
+    }
+    screen_message(screen_size, 2, "Loading data ... done", 1, v_quiet);
+    return true;
 }

@@ -168,6 +168,11 @@ void read_genotype_table(const std::string& path, const RegionWindow& window, co
 // known by its POS text.
 void read_genotype_table_by_position(const std::string& path, GenotypeTable& table);
 
+// The common start of arlequin and genepop: the title, "Loading data ...",
+// the table of v_input by position. False (with the warnings and a failed
+// run) when there is nothing to write.
+bool load_genotypes_for_writing(const std::string& command_word, GenotypeTable& table);
+
 // Population file: "sample,population" per line. Populations in byte-wise
 // order of their names; samples in file order. Lines that are empty or hold
 // no comma are skipped and counted in one warning; a trailing "\r" is not
