@@ -128,7 +128,8 @@ class CliCase : public ::testing::TestWithParam<std::string> {};
 TEST_P(CliCase, MatchesGoldenFiles) {
     const fs::path case_dir = fs::path(CLI_CASES_DIR) / GetParam();
     const fs::path expected_dir = case_dir / "expected";
-    const fs::path work = fs::temp_directory_path() / ("alleq-cli-" + std::to_string(getpid())) / GetParam();
+    const fs::path run_root = fs::temp_directory_path() / ("alleq-cli-" + std::to_string(getpid()));
+    const fs::path work = run_root / GetParam();
     fs::remove_all(work);
     fs::create_directories(work);
     fs::copy(CLI_FIXTURES_DIR, work / "fixtures", fs::copy_options::recursive);
@@ -176,7 +177,13 @@ TEST_P(CliCase, MatchesGoldenFiles) {
     for (auto& [name, content] : produced)
         if (!expected_files.count(name)) ADD_FAILURE() << "unexpected file written: " << name;
 
-    if (!HasFailure()) fs::remove_all(work);
+    if (!HasFailure()) {
+        fs::remove_all(work);
+        // Drop the emptied parents too; a failed case keeps its folder to look at.
+        std::error_code ignored;
+        for (fs::path up = work.parent_path(); up != run_root.parent_path(); up = up.parent_path())
+            if (!fs::remove(up, ignored)) break;
+    }
 }
 
 std::vector<std::string> find_cases() {
