@@ -10,6 +10,8 @@
 // ALLEQ_UPDATE_GOLDEN=1 rewrites expected/ from the actual run (review the diff!).
 
 #include <gtest/gtest.h>
+
+#include "run_alleq.h"
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,24 +29,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using cli_test::mask_elapsed;
+using cli_test::read_file;
 
 void write_file(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
-}
-
-// The elapsed seconds differ from run to run: show them as 0.000000.
-std::string mask_elapsed(const std::string& text) {
-    static const std::regex elapsed("Elapsed time: [0-9]+\\.[0-9]{6} s *");
-    static const std::string masked = "Elapsed time: 0.000000 s" + std::string(80 - 2 - 24, ' ');
-    return std::regex_replace(text, elapsed, masked);
 }
 
 std::map<std::string, std::string> snapshot(const fs::path& root) {
@@ -62,44 +53,6 @@ std::vector<std::string> read_args(const fs::path& path) {
     std::string word;
     while (std::getline(in, word)) words.push_back(word);
     return words;
-}
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-RunResult run_binary(const std::vector<std::string>& words, const fs::path& directory) {
-    fs::path out_path = directory.parent_path() / (directory.filename().string() + ".stdout");
-    fs::path err_path = directory.parent_path() / (directory.filename().string() + ".stderr");
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int null_in = open("/dev/null", O_RDONLY);
-        dup2(out, 1);
-        dup2(err, 2);
-        dup2(null_in, 0);
-        std::vector<char*> argv;
-        std::string program = ALLEQ_BINARY;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = words;
-        for (std::string& word : copies) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    RunResult result;
-    int raw = 0;
-    waitpid(child, &raw, 0);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    result.out = read_file(out_path);
-    result.err = read_file(err_path);
-    fs::remove(out_path);
-    fs::remove(err_path);
-    return result;
 }
 
 // Shows where two texts first differ, with control characters made visible.
@@ -136,7 +89,7 @@ TEST_P(CliCase, MatchesGoldenFiles) {
     if (fs::exists(case_dir / "in")) fs::copy(case_dir / "in", work, fs::copy_options::recursive);
 
     const auto before = snapshot(work);
-    const RunResult result = run_binary(read_args(case_dir / "args"), work);
+    const cli_test::Output result = cli_test::run_alleq(ALLEQ_BINARY, read_args(case_dir / "args"), work);
     auto after = snapshot(work);
     std::map<std::string, std::string> produced;
     for (auto& [name, content] : after) {

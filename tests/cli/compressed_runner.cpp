@@ -5,6 +5,8 @@
 // plain run's console, status and files byte for byte.
 
 #include <gtest/gtest.h>
+
+#include "run_alleq.h"
 #include <htslib/bgzf.h>
 #include <htslib/tbx.h>
 #include <sys/wait.h>
@@ -24,18 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string mask_elapsed(const std::string& text) {
-    static const std::regex elapsed("Elapsed time: [0-9]+\\.[0-9]{6} s *");
-    static const std::string masked = "Elapsed time: 0.000000 s" + std::string(80 - 2 - 24, ' ');
-    return std::regex_replace(text, elapsed, masked);
-}
+using cli_test::read_file;
 
 struct RunResult {
     int status = -1;
@@ -47,33 +38,11 @@ struct RunResult {
 RunResult run_binary(const std::vector<std::string>& words, const fs::path& directory) {
     std::map<std::string, bool> before;
     for (auto& entry : fs::directory_iterator(directory)) before[entry.path().filename().string()] = true;
-    const fs::path out_path = directory.string() + ".stdout";
-    const fs::path err_path = directory.string() + ".stderr";
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int null_in = open("/dev/null", O_RDONLY);
-        dup2(out, 1);
-        dup2(err, 2);
-        dup2(null_in, 0);
-        std::vector<std::string> copies = words;
-        std::string program = ALLEQ_BINARY;
-        std::vector<char*> argv{program.data()};
-        for (std::string& word : copies) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+    const cli_test::Output output = cli_test::run_alleq(ALLEQ_BINARY, words, directory);
     RunResult run;
-    int raw = 0;
-    waitpid(child, &raw, 0);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    run.out = mask_elapsed(read_file(out_path));
-    run.err = read_file(err_path);
-    fs::remove(out_path);
-    fs::remove(err_path);
+    run.status = output.status;
+    run.out = cli_test::mask_elapsed(output.out);
+    run.err = output.err;
     for (auto& entry : fs::directory_iterator(directory)) {
         std::string name = entry.path().filename().string();
         if (!before.count(name)) run.files[name] = read_file(entry.path());
