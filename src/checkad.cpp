@@ -57,8 +57,8 @@ bool judge_depth(Call& call) {
 
 }  // namespace
 
-int checkad_task(batch::TaskRecord record, const std::vector<std::string>& sample_names) {
-    return genotype_rewrite::rewrite_variant(record, sample_names, judge_depth, checkad_data, checkad_change_log,
+int checkad_task(batch::TaskRecord record, const genotype_rewrite::SampleNames& samples) {
+    return genotype_rewrite::rewrite_variant(record, samples, [](Call& call) { return judge_depth(call); }, checkad_data, checkad_change_log,
                                              checkad_missing_count);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "genotype_rewrite.h"
 #include "pipeline.h"
 
 extern batch::ResultMap checkad_data;
@@ -14,5 +15,5 @@ extern int checkad_number_of_variants;
 extern int checkad_number_of_samples;
 
 // Judges every sample of one variant and stores the rewritten line and the
-// change-log entries; `sample_names` are the header columns.
-int checkad_task(batch::TaskRecord record, const std::vector<std::string>& sample_names);
+// change-log lines; `samples` are the header columns.
+int checkad_task(batch::TaskRecord record, const genotype_rewrite::SampleNames& samples);

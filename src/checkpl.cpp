@@ -106,8 +106,8 @@ bool judge_likelihood(Call& call) {
 
 }  // namespace
 
-int checkpl_task(batch::TaskRecord record, const std::vector<std::string>& sample_names) {
-    return genotype_rewrite::rewrite_variant(record, sample_names, judge_likelihood, checkpl_data,
+int checkpl_task(batch::TaskRecord record, const genotype_rewrite::SampleNames& samples) {
+    return genotype_rewrite::rewrite_variant(record, samples, [](Call& call) { return judge_likelihood(call); }, checkpl_data,
                                              checkpl_change_log, checkpl_missing_count);
 }
 

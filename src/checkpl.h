@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "genotype_rewrite.h"
 #include "pipeline.h"
 
 extern batch::ResultMap checkpl_data;
@@ -19,5 +20,5 @@ extern int checkpl_number_of_samples;
 bool likelihood_accepted(int m0, int m1, float gl);
 
 // Judges every sample of one variant and stores the rewritten line and the
-// change-log entries; `sample_names` are the header columns.
-int checkpl_task(batch::TaskRecord record, const std::vector<std::string>& sample_names);
+// change-log lines; `samples` are the header columns.
+int checkpl_task(batch::TaskRecord record, const genotype_rewrite::SampleNames& samples);

@@ -1,6 +1,8 @@
 #include "genotype_rewrite.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -187,9 +189,39 @@ void append_rewritten(std::string& out, const Call& call) {
     out.append(call.column.data() + call.genotype_end, call.column.size() - call.genotype_end);
 }
 
+SampleNames::SampleNames(const std::vector<std::string>& header_columns)
+    : names(header_columns), order(header_columns.size(), 0) {
+    std::vector<int> by_name(names.size());
+    for (size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<int>(i);
+    std::stable_sort(by_name.begin(), by_name.end(), [this](int a, int b) { return names[a] < names[b]; });
+    int place = 0;
+    for (size_t i = 0; i < by_name.size(); ++i) {
+        if (i > 0 && names[by_name[i]] != names[by_name[i - 1]]) ++place;
+        order[by_name[i]] = place;
+    }
+}
+
+std::string change_log_text(int pos, std::vector<Change>& changes, const std::string& scratch) {
+    // Columns come in header order, which is usually name order already.
+    const auto by_name = [](const Change& a, const Change& b) { return a.order < b.order; };
+    if (!std::is_sorted(changes.begin(), changes.end(), by_name)) std::stable_sort(changes.begin(), changes.end(), by_name);
+    char digits[16];
+    const int digit_count = std::snprintf(digits, sizeof digits, "%d", pos);
+    std::string text;
+    text.reserve(scratch.size() + changes.size() * (static_cast<size_t>(digit_count) + 1));
+    for (size_t i = 0; i < changes.size(); ++i) {
+        // A name used twice in the header: the later entry replaces the earlier one.
+        if (i + 1 < changes.size() && changes[i + 1].order == changes[i].order) continue;
+        text.append(digits, static_cast<size_t>(digit_count));
+        text += '\t';
+        text.append(scratch, changes[i].begin, changes[i].end - changes[i].begin);
+    }
+    return text;
+}
+
 void run_command(const char* title_word, const CommandState& state, VariantTask task) {
     // Tasks judge against the sample names current when they were queued.
-    auto names = std::make_shared<const std::vector<std::string>>();
+    auto names = std::make_shared<const SampleNames>(std::vector<std::string>());
 
     batch::BatchPlan plan;
     plan.title_word = title_word;
@@ -200,7 +232,7 @@ void run_command(const char* title_word, const CommandState& state, VariantTask 
     plan.on_column_header = [&names, &state](const batch::ColumnHeader& header) {
         state.sample_list->assign(header.columns.begin(), header.columns.end());
         *state.number_of_samples = static_cast<int>(header.columns.size()) - header.format_index - 1;
-        names = std::make_shared<const std::vector<std::string>>(*state.sample_list);
+        names = std::make_shared<const SampleNames>(*state.sample_list);
     };
     plan.make_task = [&names, task](batch::TaskRecord&& record) -> batch::Task {
         return [record = std::move(record), names = names, task]() mutable { return task(std::move(record), *names); };

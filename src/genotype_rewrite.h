@@ -69,6 +69,15 @@ std::string missing_proportion_text(int missing, int samples, int variants);
 // Appends the sample column with its genotype replaced by first/second.
 void append_rewritten(std::string& out, const Call& call);
 
+// The header's column names, and for each its place in byte order of the
+// names (equal names share one): a task puts its change-log entries in name
+// order by sorting small integers instead of names.
+struct SampleNames {
+    std::vector<std::string> names;
+    std::vector<int> order;
+    SampleNames(const std::vector<std::string>& header_columns);  // implicit: tests pass the column list
+};
+
 // The process-wide state of checkad or checkpl.
 struct CommandState {
     batch::ResultMap* data;
@@ -80,21 +89,32 @@ struct CommandState {
 
 // The task of one variant, judged against the header columns current when it
 // was queued.
-using VariantTask = int (*)(batch::TaskRecord record, const std::vector<std::string>& sample_names);
+using VariantTask = int (*)(batch::TaskRecord record, const SampleNames& samples);
 
 // Runs the batch pipeline: the output VCF v_output, its change log
 // v_output + ".log", one task per variant. The caller prints its summary.
 void run_command(const char* title_word, const CommandState& state, VariantTask task);
 
+// One changed call of a variant: its change-log line without the leading
+// POS, at [begin, end) of the variant's scratch text.
+struct Change {
+    int order;
+    unsigned begin, end;
+};
+
+// The variant's change-log lines, "POS<tab>sample<tab>text\n", in byte order
+// of the sample names; of two entries under one name the later one stays.
+std::string change_log_text(int pos, std::vector<Change>& changes, const std::string& scratch);
+
 // Judges every sample of the variant with `judge(call)`, which may set
 // call.first and/or call.second to "." and returns true when it changed the
 // call. Stores the line (rewritten where calls changed), the change-log
-// entries and the count of alleles made missing. Returns the task result of
+// lines and the count of alleles made missing. Returns the task result of
 // the pipeline. Most samples stay as read, so the line is copied only in the
 // stretches between changed samples.
 template <class Judge>
-int rewrite_variant(batch::TaskRecord& record, const std::vector<std::string>& sample_names, Judge judge,
-                    batch::ResultMap& results, batch::ChangeLog& change_log, int& missing_count) {
+int rewrite_variant(batch::TaskRecord& record, const SampleNames& samples, Judge judge, batch::ResultMap& results,
+                    batch::ChangeLog& change_log, int& missing_count) {
     const std::string_view line = record.line;
     // Skip to the FORMAT column.
     size_t begin = 0;
@@ -112,12 +132,18 @@ int rewrite_variant(batch::TaskRecord& record, const std::vector<std::string>& s
 
     std::string out;
     size_t copied = 0;  // line[0, copied) is already in `out`
-    batch::ChangeEntries changes;
+    // The change-log entries, "sample<tab>column<tab>first/second\n" each,
+    // gathered in one text per worker and put in name order at the end.
+    thread_local std::string scratch;
+    thread_local std::vector<Change> changes;
+    scratch.clear();
+    changes.clear();
     int missing = 0;
     thread_local std::vector<size_t> separators;
     find_separators(line, format_end + 1, separators);
     const size_t* stop = separators.data();
     size_t column_start = format_end + 1;
+    const size_t named_columns = samples.names.size();
     for (size_t j = static_cast<size_t>(record.format_index) + 1; column_start <= line.size(); ++j) {
         Call call;
         size_t column_end = 0;
@@ -125,17 +151,19 @@ int rewrite_variant(batch::TaskRecord& record, const std::vector<std::string>& s
         const size_t this_start = column_start;
         column_start = column_end + 1;
         // A column beyond the header has no sample name to log it under: left as read.
-        if (!judged || j >= sample_names.size() || !judge(call)) continue;
+        if (!judged || j >= named_columns || !judge(call)) continue;
 
         missing += is_missing(call.first) + is_missing(call.second);
-        std::string text;
-        text.reserve(call.column.size() + call.first.size() + call.second.size() + 2);
-        text.append(call.column.data(), call.column.size());
-        text += '\t';
-        text.append(call.first.data(), call.first.size());
-        text += '/';
-        text.append(call.second.data(), call.second.size());
-        changes.emplace_back(sample_names[j], std::move(text));
+        const unsigned entry_begin = static_cast<unsigned>(scratch.size());
+        scratch += samples.names[j];
+        scratch += '\t';
+        scratch.append(call.column.data(), call.column.size());
+        scratch += '\t';
+        scratch.append(call.first.data(), call.first.size());
+        scratch += '/';
+        scratch.append(call.second.data(), call.second.size());
+        scratch += '\n';
+        changes.push_back({samples.order[j], entry_begin, static_cast<unsigned>(scratch.size())});
 
         if (out.empty()) out.reserve(line.size() + 16);
         out.append(line.data() + copied, this_start - copied);
@@ -147,10 +175,10 @@ int rewrite_variant(batch::TaskRecord& record, const std::vector<std::string>& s
     } else {
         out.append(line.data() + copied, line.size() - copied);
     }
-    batch::sort_changes(changes);
+    std::string log = changes.empty() ? std::string() : change_log_text(record.pos, changes, scratch);
 
     std::lock_guard<std::mutex> lock(mtx);
-    if (!changes.empty()) change_log[batch::result_key(record)] = std::move(changes);
+    if (!log.empty()) change_log[batch::result_key(record)] = std::move(log);
     results[batch::result_key(record)] = std::move(out);
     missing_count += missing;
     return batch::kTaskDone;

@@ -262,39 +262,13 @@ void Batcher::write_results() {
         file.flush();
     }
     if (plan_.change_log) {
-        // The batch's log as one text: one write instead of five per line.
-        std::string text;
-        for (const auto& variant : *plan_.change_log) {
-            const std::string pos = std::to_string(variant.first.pos);
-            for (const auto& entry : variant.second) {
-                text += pos;
-                text += '\t';
-                text += entry.first;
-                text += '\t';
-                text += entry.second;
-                text += '\n';
-            }
-        }
+        for (const auto& variant : *plan_.change_log) change_file_->write(variant.second);
         plan_.change_log->clear();
-        change_file_->write(text);
         change_file_->flush();
     }
 }
 
 }  // namespace
-
-void sort_changes(ChangeEntries& entries) {
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    // A name used twice in the header: the later entry replaces the earlier one.
-    size_t kept = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (kept > 0 && entries[kept - 1].first == entries[i].first)
-            entries[kept - 1] = std::move(entries[i]);
-        else if (kept++ != i)
-            entries[kept - 1] = std::move(entries[i]);
-    }
-    entries.resize(kept);
-}
 
 bool run_batch_pipeline(BatchPlan& plan) { return Batcher(plan).run(); }
 

@@ -29,11 +29,10 @@
 // The task gets its TaskRecord by value, splits record.line itself, and
 // stores its results under `mtx`, keyed by batch::result_key(record) (so two
 // variants at one POS both survive, in input order) and, for the change log,
-// its (sample, text) entries, put in order by batch::sort_changes, at the
-// same key. It must not throw; it returns batch::kTaskDone, or
-// batch::kTaskTooFewColumns for a line that lacks a column it needs (the
-// pipeline counts that line in the malformed-lines warning; the task stores
-// nothing for it). The change log is written as "POS<tab>sample<tab>text".
+// the variant's finished log lines at the same key. It must not throw; it
+// returns batch::kTaskDone, or batch::kTaskTooFewColumns for a line that
+// lacks a column it needs (the pipeline counts that line in the
+// malformed-lines warning; the task stores nothing for it).
 //
 // Commands that need more:
 // - flush_point: BeforeCounting (checkad, checkpl: every batch holds
@@ -92,17 +91,11 @@ struct ResultKey {
 };
 using ResultMap = std::map<ResultKey, std::string>;
 
-// The change log: per variant, its (sample name, text) entries in byte
-// order of the name; variants ordered like the results.
-using ChangeEntries = std::vector<std::pair<std::string, std::string>>;
-using ChangeLog = std::map<ResultKey, ChangeEntries>;
+// The change log: per variant, its lines "POS<tab>sample<tab>text\n" as
+// one text, in the task's order; variants ordered like the results.
+using ChangeLog = std::map<ResultKey, std::string>;
 
 inline ResultKey result_key(const TaskRecord& record) { return {record.pos, record.variant_number}; }
-
-// Puts a variant's entries in sample-name order; of two entries for one name
-// the later one stays. Call it before taking `mtx`, then store the entries
-// (when there are any) at log[result_key(record)].
-void sort_changes(ChangeEntries& entries);
 
 constexpr int kTaskDone = 1;
 constexpr int kTaskTooFewColumns = 0;

@@ -34,7 +34,7 @@ int store_task(batch::TaskRecord record) {
     first_results[batch::result_key(record)] = stored;
     second_results[batch::result_key(record)] = "second " + stored;
     if (record.line.find("\tlog") != std::string::npos)
-        test_log[batch::result_key(record)] = {{"S2", "second"}, {"S1", "first"}};
+        test_log[batch::result_key(record)] = std::to_string(record.pos) + "\tS1\t" + record.line + "\n";
     return batch::kTaskDone;
 }
 
@@ -153,9 +153,9 @@ TEST_F(PipelineTest, EqualPositionsKeepInputOrderInResultsAndChangeLog) {
               "2:chr2\t100\tlog-second\n"
               "3:chr3\t100\tlog-third\n");
     EXPECT_EQ(read_file(v_output + ".log"),
-              "100\tS2\tsecond\n100\tS1\tfirst\n"
-              "100\tS2\tsecond\n100\tS1\tfirst\n"
-              "100\tS2\tsecond\n100\tS1\tfirst\n");
+              "100\tS1\tchr1\t100\tlog-first\n"
+              "100\tS1\tchr2\t100\tlog-second\n"
+              "100\tS1\tchr3\t100\tlog-third\n");
 }
 
 TEST_F(PipelineTest, FlushAfterCountingMakesTheFirstBatchOneShorter) {
@@ -256,13 +256,6 @@ TEST_F(PipelineTest, ATaskThatThrowsBecomesAWarningNotACrash) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "1 variant could not be processed (out of memory)");
     EXPECT_EQ(run_status, 1);
-}
-
-TEST(SortChanges, ByteOrderOfNamesAndTheLaterOfTwoEqualNames) {
-    batch::ChangeEntries entries = {{"S2", "a"}, {"S10", "b"}, {"S1", "c"}, {"S2", "d"}, {"s0", "e"}};
-    batch::sort_changes(entries);
-    const batch::ChangeEntries expected = {{"S1", "c"}, {"S10", "b"}, {"S2", "d"}, {"s0", "e"}};
-    EXPECT_EQ(entries, expected);
 }
 
 }  // namespace

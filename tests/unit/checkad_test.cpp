@@ -33,9 +33,7 @@ batch::TaskRecord record_for(const std::string& line, int variant_number = 1) {
 // The change log as its file would hold it.
 std::string log_text() {
     std::string text;
-    for (const auto& variant : checkad_change_log)
-        for (const auto& entry : variant.second)
-            text += std::to_string(variant.first.pos) + "\t" + entry.first + "\t" + entry.second + "\n";
+    for (const auto& variant : checkad_change_log) text += variant.second;
     return text;
 }
 
@@ -130,6 +128,20 @@ TEST_F(CheckadTask, ChangedSamplesAreLoggedInSampleNameOrder) {
     EXPECT_EQ(log_text(),
               "1234\tS1\t1/1:0,2:2:6:60,6,0\t1/.\n"
               "1234\tS2\t0/1:3,17:20:99:300,0,200\t./1\n");
+}
+
+TEST_F(CheckadTask, ANameUsedTwiceLogsItsLaterColumnOnly) {
+    std::vector<std::string> names(kNames.begin(), kNames.begin() + 9);
+    names.insert(names.end(), {"S2", "S1", "S2", "s0"});
+    const std::string line =
+        variant_line("GT:AD:DP:GQ:PL", {"1/1:0,2:2:6:60,6,0", "0/1:3,17:20:99:300,0,200", "0/0:4,0:4:9:0,9,90",
+                                        "0/0:5,0:5:9:0,9,90"});
+    checkad_task(record_for(line), names);
+    EXPECT_EQ(log_text(),
+              "1234\tS1\t0/1:3,17:20:99:300,0,200\t./1\n"
+              "1234\tS2\t0/0:4,0:4:9:0,9,90\t0/.\n"
+              "1234\ts0\t0/0:5,0:5:9:0,9,90\t0/.\n");
+    EXPECT_EQ(checkad_missing_count, 4);  // every change counts, logged or not
 }
 
 TEST_F(CheckadTask, VariantWithoutOneOfTheFiveKeysIsLeftOut) {

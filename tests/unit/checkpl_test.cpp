@@ -87,9 +87,7 @@ TEST_F(CheckplTask, OneSampleColumnInColumnAndChangeLogOut) {
         const std::string out = c.genotype ? c.genotype + in.substr(in.find(':')) : in;
         EXPECT_EQ(checkpl_data.begin()->second, variant_line({out, "0/0:30,0:30:90:0,90,900"})) << c.in;
         std::string log;
-        for (const auto& variant : checkpl_change_log)
-            for (const auto& entry : variant.second)
-                log += std::to_string(variant.first.pos) + "\t" + entry.first + "\t" + entry.second + "\n";
+        for (const auto& variant : checkpl_change_log) log += variant.second;
         EXPECT_EQ(log, c.genotype ? "77\tS1\t" + in + "\t" + c.genotype + "\n" : "") << c.in;
         EXPECT_EQ(checkpl_missing_count, c.missing) << c.in;
     }
