@@ -4,8 +4,8 @@
 
 #include "checkpl.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "commands.h"
@@ -24,33 +24,48 @@ namespace {
 
 using genotype_rewrite::Call;
 
-// Calls `use` with each value of a comma-separated integer list; false when
-// a value cannot be read.
+// Calls `use` with each value of a comma-separated integer list and returns
+// how many there were; -1 when a value cannot be read. Plain digits (the
+// usual case) are read while scanning.
 template <class Use>
-bool for_each_int(std::string_view list, Use use) {
+int for_each_int(std::string_view list, Use use) {
+    int count = 0;
     size_t start = 0;
+    unsigned whole = 0;  // wraps harmlessly on long digit runs, which are read again below
+    bool plain = true;
     for (size_t i = 0;; ++i) {
-        if (i < list.size() && list[i] != ',') continue;
-        int value = 0;
-        if (!genotype_rewrite::read_int(list.substr(start, i - start), value)) return false;
+        if (i < list.size() && list[i] != ',') {
+            const unsigned digit = static_cast<unsigned char>(list[i]) - '0';
+            if (digit <= 9) whole = whole * 10 + digit;
+            else plain = false;
+            continue;
+        }
+        int value = static_cast<int>(whole);
+        const size_t length = i - start;
+        if ((!plain || length == 0 || length > 9) &&
+            !genotype_rewrite::read_int(list.substr(start, length), value))
+            return -1;
         use(value);
-        if (i >= list.size()) return true;
+        ++count;
+        if (i >= list.size()) return count;
         start = i + 1;
+        whole = 0;
+        plain = true;
     }
 }
 
-// The two smallest values of a comma-separated integer list.
+// The two smallest values of a comma-separated integer list of at least two.
 bool two_smallest(std::string_view list, int& smallest, int& second) {
     smallest = std::numeric_limits<int>::max();
     second = std::numeric_limits<int>::max();
     return for_each_int(list, [&](int value) {
-        if (value < smallest) {
-            second = smallest;
-            smallest = value;
-        } else if (value < second) {
-            second = value;
-        }
-    });
+               if (value < smallest) {
+                   second = smallest;
+                   smallest = value;
+               } else if (value < second) {
+                   second = value;
+               }
+           }) >= 2;
 }
 
 // Position of the first largest AD value (0 when all are 0).
@@ -59,12 +74,12 @@ bool best_supported_allele(std::string_view list, int& best) {
     int position = 0;
     best = 0;
     return for_each_int(list, [&](int value) {
-        if (value > largest) {
-            largest = value;
-            best = position;
-        }
-        ++position;
-    });
+               if (value > largest) {
+                   largest = value;
+                   best = position;
+               }
+               ++position;
+           }) >= 0;
 }
 
 }  // namespace
@@ -85,7 +100,6 @@ bool likelihood_accepted(int m0, int m1, float gl) {
 namespace {
 
 bool judge_likelihood(Call& call) {
-    if (call.pl.find(',') == std::string_view::npos) return false;
     int m0 = 0;
     int m1 = 0;
     if (!two_smallest(call.pl, m0, m1) || likelihood_accepted(m0, m1, v_gl)) return false;
@@ -94,8 +108,8 @@ bool judge_likelihood(Call& call) {
         int best = 0;
         if (!best_supported_allele(call.ad, best)) return false;
         char digits[16];
-        const int length = std::snprintf(digits, sizeof digits, "%d", best);
-        const std::string_view best_text(digits, static_cast<size_t>(length));
+        const char* const end = std::to_chars(digits, digits + sizeof digits, best).ptr;
+        const std::string_view best_text(digits, static_cast<size_t>(end - digits));
         if (!genotype_rewrite::same_text(call.first, best_text)) call.first = ".";
         if (!genotype_rewrite::same_text(call.second, best_text)) call.second = ".";
         return true;
