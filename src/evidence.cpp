@@ -603,7 +603,7 @@ void check_variants() {
             record.str_flag = str_flag(columns[3], columns[4]);
             compatibility_text(known_variants(), task.pos, columns[3], columns[4], record.compatibility);
         }
-        record.line = std::move(task.line);
+        record.line = task.line;
         return [record = std::move(record)] { return evidence_task(record); };
     };
 

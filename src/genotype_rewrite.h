@@ -171,7 +171,7 @@ int rewrite_variant(batch::TaskRecord& record, const SampleNames& samples, Judge
         copied = column_end;
     }
     if (copied == 0) {
-        out = std::move(record.line);
+        out.assign(line.data(), line.size());
     } else {
         out.append(line.data() + copied, line.size() - copied);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -21,6 +22,52 @@ namespace batch {
 
 namespace {
 
+// The lines of the batch in flight, copied out of the read block (which the
+// reader reuses) into large blocks that are kept from batch to batch: no
+// allocation per line, and none freed by another thread.
+class BatchText {
+public:
+    std::string_view keep(std::string_view line) {
+        while (current_ < blocks_.size() && blocks_[current_].size - used_ < line.size()) {
+            ++current_;
+            used_ = 0;
+        }
+        if (current_ == blocks_.size()) {
+            const size_t size = std::max(kBlockSize, line.size());
+            blocks_.push_back({std::make_unique<char[]>(size), size});
+            used_ = 0;
+        }
+        char* const at = blocks_[current_].data.get() + used_;
+        if (!line.empty()) std::memcpy(at, line.data(), line.size());
+        used_ += line.size();
+        held_ += line.size();
+        return {at, line.size()};
+    }
+    // Bytes held since the last reset.
+    size_t held() const { return held_; }
+    // Every view handed out is dropped: the blocks are reused. A block made
+    // for one very long line is given back.
+    void reset() {
+        blocks_.erase(std::remove_if(blocks_.begin(), blocks_.end(),
+                                     [](const Block& block) { return block.size > kBlockSize; }),
+                      blocks_.end());
+        current_ = 0;
+        used_ = 0;
+        held_ = 0;
+    }
+
+private:
+    static constexpr size_t kBlockSize = 4 << 20;
+    struct Block {
+        std::unique_ptr<char[]> data;
+        size_t size;
+    };
+    std::vector<Block> blocks_;
+    size_t current_ = 0;
+    size_t used_ = 0;
+    size_t held_ = 0;
+};
+
 class Batcher {
 public:
     explicit Batcher(BatchPlan& plan) : plan_(plan) {}
@@ -32,6 +79,7 @@ private:
     void handle_data(std::string_view line);
     void queue(std::string_view line, int pos);
     void flush(bool final_flush);
+    void finish_queued_tasks();
     void write_results();
 
     BatchPlan& plan_;
@@ -47,11 +95,13 @@ private:
     // Variants go to the pool in chunks: one queue entry, future and wake-up
     // per chunk rather than per variant.
     static constexpr size_t kChunk = 16;
+    static constexpr size_t kUnflushedBytes = 64 << 20;
     void submit_chunk();
 
     std::unique_ptr<ThreadPool> pool_;
     std::vector<Task> chunk_;
     std::vector<std::pair<std::future<int>, std::shared_ptr<ChunkOutcome>>> futures_;
+    BatchText batch_text_;
     std::vector<std::string> header_lines_;
     std::vector<std::string_view> columns_;
     RegionWindow window_{v_chr, vstart, vend};
@@ -188,10 +238,14 @@ void Batcher::queue(std::string_view line, int pos) {
     ++variant_number_;
     if (plan_.variant_counter) ++*plan_.variant_counter;
 
+    // Without flushes the batch never ends: let the tasks catch up now and
+    // then so the copied lines stay bounded.
+    if (plan_.flush_point == FlushPoint::Never && batch_text_.held() > kUnflushedBytes) finish_queued_tasks();
+
     TaskRecord record;
     record.variant_number = variant_number_;
     record.pos = pos;
-    record.line.assign(line.data(), line.size());
+    record.line = batch_text_.keep(line);
     record.format_index = format_index_;
     record.info_index = info_index_;
     record.filter_index = filter_index_;
@@ -220,7 +274,7 @@ void Batcher::submit_chunk() {
     futures_.emplace_back(pool_->enqueue(std::move(run_chunk)), std::move(outcome));
 }
 
-void Batcher::flush(bool final_flush) {
+void Batcher::finish_queued_tasks() {
     submit_chunk();
     // Rather than idle until the workers finish the batch, run queued chunks here.
     while (pool_->run_pending_task()) {
@@ -236,7 +290,11 @@ void Batcher::flush(bool final_flush) {
         failed_tasks_ += outcome->failed;
     }
     futures_.clear();
+    batch_text_.reset();
+}
 
+void Batcher::flush(bool final_flush) {
+    finish_queued_tasks();
     if (plan_.write_header) {
         plan_.write_header(header_lines_, file_list_);
     } else {

@@ -26,7 +26,8 @@
 //   plan.make_task = batch::simple_task(my_task);
 //   batch::run_batch_pipeline(plan);                // then print the summary
 //
-// The task gets its TaskRecord by value, splits record.line itself, and
+// The task gets its TaskRecord by value, splits record.line itself (a view
+// into the batch's lines: copy what must outlive the batch), and
 // stores its results under `mtx`, keyed by batch::result_key(record) (so two
 // variants at one POS both survive, in input order) and, for the change log,
 // the variant's finished log lines at the same key. It must not throw; it
@@ -69,11 +70,13 @@ class OutputFile;
 
 namespace batch {
 
-// What one task receives, copied by value. The line is split by the task.
+// What one task receives, copied by value. The line is split by the task;
+// it lies in the batch's own copy of its lines and stays valid until the
+// batch is flushed (every task of the batch has then finished).
 struct TaskRecord {
     int variant_number = 0;
     int pos = 0;               // column 2, already read by the main thread
-    std::string line;
+    std::string_view line;
     int format_index = 0;
     int info_index = 0;
     int filter_index = 0;

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     batch::TaskRecord record;
     if (!fuzz::read_position(parts[1], record.pos)) return 0;
     record.variant_number = 1;
-    record.line.assign(parts[1]);
+    record.line = parts[1];
     record.format_index = header.format_index;
     record.info_index = header.info_index;
     record.filter_index = header.filter_index;

@@ -29,12 +29,12 @@ int store_task(batch::TaskRecord record) {
     size_t tabs = 0;
     for (char c : record.line) tabs += c == '\t';
     if (tabs < 2) return batch::kTaskTooFewColumns;
-    std::string stored = std::to_string(record.variant_number) + ":" + record.line;
+    std::string stored = std::to_string(record.variant_number) + ":" + std::string(record.line);
     std::lock_guard<std::mutex> lock(mtx);
     first_results[batch::result_key(record)] = stored;
     second_results[batch::result_key(record)] = "second " + stored;
     if (record.line.find("\tlog") != std::string::npos)
-        test_log[batch::result_key(record)] = std::to_string(record.pos) + "\tS1\t" + record.line + "\n";
+        test_log[batch::result_key(record)] = std::to_string(record.pos) + "\tS1\t" + std::string(record.line) + "\n";
     return batch::kTaskDone;
 }
 

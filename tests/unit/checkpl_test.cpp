@@ -101,7 +101,8 @@ TEST_F(CheckplTask, LowerThresholdAcceptsMoreCalls) {
 }
 
 TEST_F(CheckplTask, VariantWithoutOneOfTheFiveKeysIsLeftOut) {
-    batch::TaskRecord record = record_for("chr1\t77\t.\tA\tC\t50\tPASS\t.\tGT:AD:DP:PL\t0/1:10,2:12:15,0,300");
+    const std::string line = "chr1\t77\t.\tA\tC\t50\tPASS\t.\tGT:AD:DP:PL\t0/1:10,2:12:15,0,300";
+    batch::TaskRecord record = record_for(line);
     EXPECT_EQ(checkpl_task(record, kNames), batch::kTaskDone);
     EXPECT_TRUE(checkpl_data.empty());
     EXPECT_TRUE(checkpl_change_log.empty());

@@ -200,7 +200,8 @@ TEST_F(Evidence, NoSampleColumnsShowZeroShares) {
 }
 
 TEST_F(Evidence, RepeatFlagMarksStrButKeepsCountersAndMonomorphicFile) {
-    EvidenceRecord record = record_for(data_line("G,T", "GT:AD:DP", kWorkedExample), 5);
+    const std::string line = data_line("G,T", "GT:AD:DP", kWorkedExample);
+    EvidenceRecord record = record_for(line, 5);
     record.str_flag = 1;
     EvidenceVerdict verdict;
     judge_variant(record, verdict);
