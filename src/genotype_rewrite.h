@@ -144,8 +144,8 @@ int rewrite_variant(batch::TaskRecord& record, const SampleNames& samples, Judge
     const size_t* stop = separators.data();
     size_t column_start = format_end + 1;
     const size_t named_columns = samples.names.size();
+    Call call;  // set in full whenever a call is judged; not cleared per sample, which costs
     for (size_t j = static_cast<size_t>(record.format_index) + 1; column_start <= line.size(); ++j) {
-        Call call;
         size_t column_end = 0;
         const bool judged = read_call_from(line, column_start, stop, keys, call, column_end);
         const size_t this_start = column_start;
