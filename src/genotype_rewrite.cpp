@@ -220,8 +220,12 @@ std::string change_log_text(int pos, std::vector<Change>& changes, const std::st
 }
 
 void run_command(const char* title_word, const CommandState& state, VariantTask task) {
-    // Tasks judge against the sample names current when they were queued.
-    auto names = std::make_shared<const SampleNames>(std::vector<std::string>());
+    // Tasks judge against the sample names current when they were queued;
+    // every column header's names live until the pipeline has returned (a
+    // plain pointer per task: no reference count shared between threads).
+    std::vector<std::unique_ptr<const SampleNames>> headers;
+    headers.push_back(std::make_unique<const SampleNames>(std::vector<std::string>()));
+    const SampleNames* names = headers.back().get();
 
     batch::BatchPlan plan;
     plan.title_word = title_word;
@@ -229,13 +233,14 @@ void run_command(const char* title_word, const CommandState& state, VariantTask 
     plan.change_log = state.change_log;
     plan.change_log_path = v_output + ".log";
     plan.variant_counter = state.number_of_variants;
-    plan.on_column_header = [&names, &state](const batch::ColumnHeader& header) {
+    plan.on_column_header = [&headers, &names, &state](const batch::ColumnHeader& header) {
         state.sample_list->assign(header.columns.begin(), header.columns.end());
         *state.number_of_samples = static_cast<int>(header.columns.size()) - header.format_index - 1;
-        names = std::make_shared<const SampleNames>(*state.sample_list);
+        headers.push_back(std::make_unique<const SampleNames>(*state.sample_list));
+        names = headers.back().get();
     };
     plan.make_task = [&names, task](batch::TaskRecord&& record) -> batch::Task {
-        return [record = std::move(record), names = names, task]() mutable { return task(std::move(record), *names); };
+        return [record = std::move(record), names, task]() mutable { return task(std::move(record), *names); };
     };
     batch::run_batch_pipeline(plan);
 }
