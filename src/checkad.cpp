@@ -58,8 +58,9 @@ bool judge_depth(Call& call) {
 }  // namespace
 
 int checkad_task(batch::TaskRecord record, const genotype_rewrite::SampleNames& samples) {
-    return genotype_rewrite::rewrite_variant(record, samples, [](Call& call) { return judge_depth(call); }, checkad_data, checkad_change_log,
-                                             checkad_missing_count);
+    return genotype_rewrite::rewrite_variant(
+        record, samples, [](Call& call) { return judge_depth(call); }, checkad_data, checkad_change_log,
+        checkad_missing_count);
 }
 
 void main_checkad() {

@@ -121,8 +121,9 @@ bool judge_likelihood(Call& call) {
 }  // namespace
 
 int checkpl_task(batch::TaskRecord record, const genotype_rewrite::SampleNames& samples) {
-    return genotype_rewrite::rewrite_variant(record, samples, [](Call& call) { return judge_likelihood(call); }, checkpl_data,
-                                             checkpl_change_log, checkpl_missing_count);
+    return genotype_rewrite::rewrite_variant(
+        record, samples, [](Call& call) { return judge_likelihood(call); }, checkpl_data, checkpl_change_log,
+        checkpl_missing_count);
 }
 
 void main_checkpl() {

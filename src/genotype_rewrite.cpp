@@ -204,7 +204,8 @@ SampleNames::SampleNames(const std::vector<std::string>& header_columns)
 std::string change_log_text(int pos, std::vector<Change>& changes, const std::string& scratch) {
     // Columns come in header order, which is usually name order already.
     const auto by_name = [](const Change& a, const Change& b) { return a.order < b.order; };
-    if (!std::is_sorted(changes.begin(), changes.end(), by_name)) std::stable_sort(changes.begin(), changes.end(), by_name);
+    if (!std::is_sorted(changes.begin(), changes.end(), by_name))
+        std::stable_sort(changes.begin(), changes.end(), by_name);
     char digits[16];
     const int digit_count = std::snprintf(digits, sizeof digits, "%d", pos);
     std::string text;

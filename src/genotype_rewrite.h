@@ -99,7 +99,7 @@ void run_command(const char* title_word, const CommandState& state, VariantTask 
 // POS, at [begin, end) of the variant's scratch text.
 struct Change {
     int order;
-    unsigned begin, end;
+    size_t begin, end;
 };
 
 // The variant's change-log lines, "POS<tab>sample<tab>text\n", in byte order
@@ -154,7 +154,7 @@ int rewrite_variant(batch::TaskRecord& record, const SampleNames& samples, Judge
         if (!judged || j >= named_columns || !judge(call)) continue;
 
         missing += is_missing(call.first) + is_missing(call.second);
-        const unsigned entry_begin = static_cast<unsigned>(scratch.size());
+        const size_t entry_begin = scratch.size();
         scratch += samples.names[j];
         scratch += '\t';
         scratch.append(call.column.data(), call.column.size());
@@ -163,7 +163,7 @@ int rewrite_variant(batch::TaskRecord& record, const SampleNames& samples, Judge
         scratch += '/';
         scratch.append(call.second.data(), call.second.size());
         scratch += '\n';
-        changes.push_back({samples.order[j], entry_begin, static_cast<unsigned>(scratch.size())});
+        changes.push_back({samples.order[j], entry_begin, scratch.size()});
 
         if (out.empty()) out.reserve(line.size() + 16);
         out.append(line.data() + copied, this_start - copied);
