@@ -89,16 +89,7 @@ void check_checkad() {
                                              &checkad_number_of_variants, &checkad_number_of_samples},
                                   checkad_task);
 
-    screen_message(screen_size, 2,
-                   "Number of missing alleles introduced in this step: " + std::to_string(checkad_missing_count), 1,
-                   v_quiet);
-    screen_message(screen_size, 2, "Number of variants: " + std::to_string(checkad_number_of_variants), 1, v_quiet);
-    screen_message(screen_size, 2, "Number of samples: " + std::to_string(checkad_number_of_samples), 1, v_quiet);
-    screen_message(screen_size, 2,
-                   "Proportion of missing alleles introduced in this step: " +
-                       genotype_rewrite::missing_proportion_text(checkad_missing_count, checkad_number_of_samples,
-                                                                 checkad_number_of_variants) +
-                       " %",
-                   1, v_quiet);
-    screen_message(screen_size, 2, "Output file: " + v_output, 1, v_quiet);
+    genotype_rewrite::print_summary("Number of missing alleles introduced in this step",
+                                    "Proportion of missing alleles introduced in this step", checkad_missing_count,
+                                    checkad_number_of_variants, checkad_number_of_samples);
 }

@@ -150,14 +150,6 @@ void check_checkpl() {
                                              &checkpl_number_of_variants, &checkpl_number_of_samples},
                                   checkpl_task);
 
-    screen_message(screen_size, 2, "Number of missing alleles: " + std::to_string(checkpl_missing_count), 1, v_quiet);
-    screen_message(screen_size, 2, "Number of variants: " + std::to_string(checkpl_number_of_variants), 1, v_quiet);
-    screen_message(screen_size, 2, "Number of samples: " + std::to_string(checkpl_number_of_samples), 1, v_quiet);
-    screen_message(screen_size, 2,
-                   "Proportion of missing alleles: " +
-                       genotype_rewrite::missing_proportion_text(checkpl_missing_count, checkpl_number_of_samples,
-                                                                 checkpl_number_of_variants) +
-                       " %",
-                   1, v_quiet);
-    screen_message(screen_size, 2, "Output file: " + v_output, 1, v_quiet);
+    genotype_rewrite::print_summary("Number of missing alleles", "Proportion of missing alleles",
+                                    checkpl_missing_count, checkpl_number_of_variants, checkpl_number_of_samples);
 }

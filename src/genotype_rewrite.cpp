@@ -220,6 +220,16 @@ std::string change_log_text(int pos, std::vector<Change>& changes, const std::st
     return text;
 }
 
+void print_summary(const std::string& missing_label, const std::string& proportion_label, int missing, int variants,
+                   int samples) {
+    screen_message(screen_size, 2, missing_label + ": " + std::to_string(missing), 1, v_quiet);
+    screen_message(screen_size, 2, "Number of variants: " + std::to_string(variants), 1, v_quiet);
+    screen_message(screen_size, 2, "Number of samples: " + std::to_string(samples), 1, v_quiet);
+    screen_message(screen_size, 2,
+                   proportion_label + ": " + missing_proportion_text(missing, samples, variants) + " %", 1, v_quiet);
+    screen_message(screen_size, 2, "Output file: " + v_output, 1, v_quiet);
+}
+
 void run_command(const char* title_word, const CommandState& state, VariantTask task) {
     // Tasks judge against the sample names current when they were queued;
     // every column header's names live until the pipeline has returned (a

@@ -95,6 +95,11 @@ using VariantTask = int (*)(batch::TaskRecord record, const SampleNames& samples
 // v_output + ".log", one task per variant. The caller prints its summary.
 void run_command(const char* title_word, const CommandState& state, VariantTask task);
 
+// The summary of either command; they word its first and fourth lines
+// differently.
+void print_summary(const std::string& missing_label, const std::string& proportion_label, int missing, int variants,
+                   int samples);
+
 // One changed call of a variant: its change-log line without the leading
 // POS, at [begin, end) of the variant's scratch text.
 struct Change {

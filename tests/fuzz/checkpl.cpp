@@ -14,13 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string_view> parts = fuzz::cut(input, '\n', 2);
     fuzz::Header header = fuzz::read_header(parts[0]);
     batch::TaskRecord record;
-    if (!fuzz::read_position(parts[1], record.pos)) return 0;
-    record.variant_number = 1;
-    record.line = parts[1];
-    record.format_index = header.format_index;
-    record.info_index = header.info_index;
-    record.filter_index = header.filter_index;
-    record.column_count = static_cast<int>(header.columns.size());
+    if (!fuzz::task_record(parts[1], header, record)) return 0;
     // Thresholds vary with the input so both sides of each test are reached.
     v_gl = static_cast<float>(size % 11) * 0.1f;
     checkpl_task(record, header.columns);

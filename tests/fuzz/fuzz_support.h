@@ -74,6 +74,7 @@ inline void quiet_settings() {
 
 }  // namespace fuzz
 
+#include "pipeline.h"
 #include "text_numbers.h"
 #include "vcf_reader.h"
 
@@ -102,6 +103,19 @@ inline Header read_header(std::string_view line) {
 inline bool read_position(std::string_view line, int& pos) {
     std::vector<std::string_view> columns;
     return split_leading_fields(line, '\t', 2, columns) >= 2 && parse_int_prefix(columns[1], pos);
+}
+
+// The task record the pipeline would queue for `line` under `header`; false
+// when it would skip the line.
+inline bool task_record(std::string_view line, const Header& header, batch::TaskRecord& record) {
+    if (!read_position(line, record.pos)) return false;
+    record.variant_number = 1;
+    record.line = line;
+    record.format_index = header.format_index;
+    record.info_index = header.info_index;
+    record.filter_index = header.filter_index;
+    record.column_count = static_cast<int>(header.columns.size());
+    return true;
 }
 
 }  // namespace fuzz
