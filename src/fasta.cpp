@@ -491,8 +491,7 @@ void help_fasta() {
 
 void check_fasta() {
     if (notitle == 0) {
-        screen_message(screen_size, 0, "", 1, 0);
-        screen_message(screen_size, 0, Program_name + "::fasta", 1, v_quiet);
+        print_title("fasta");
     }
     const int start_bound = haplo::window_bound(vstart);
     const int end_bound = haplo::window_bound(vend);
@@ -538,8 +537,7 @@ void help_transcript() {
 }
 
 void check_transcript() {
-    screen_message(screen_size, 0, "", 1, 0);
-    screen_message(screen_size, 0, Program_name + "::transcript", 1, v_quiet);
+    print_title("transcript");
     progress("Loading BED file ...", 2);
 
     // Segments by their start; a later line with the same start replaces

@@ -42,8 +42,7 @@ void check_filter() {
     v_out = v_output;
     OutputFile output(v_out);
 
-    screen_message(screen_size, 0, "", 1, 0);
-    screen_message(screen_size, 0, Program_name + "::filter", 1, v_quiet);
+    print_title("filter");
     screen_message(screen_size, 2, "Loading and processing ...", 2, v_quiet);
 
     const RegionWindow window(v_chr, vstart, vend);

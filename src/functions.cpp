@@ -31,6 +31,11 @@ void screen_message(int width, int indent, std::string text, int line_mode, int 
     }
 }
 
+void print_title(const std::string& command_word) {
+    screen_message(screen_size, 0, "", 1, 0);
+    screen_message(screen_size, 0, Program_name + "::" + command_word, 1, v_quiet);
+}
+
 bool same_file(const std::string& first, const std::string& second) {
     struct stat a, b;
     return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&

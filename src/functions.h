@@ -10,6 +10,10 @@
 // quiet == 1 prints nothing at all.
 void screen_message(int width, int indent, std::string text, int line_mode, int quiet);
 
+// A command's opening lines: an empty line (printed even with --quiet), then
+// "alleq::<command_word>".
+void print_title(const std::string& command_word);
+
 // True when the path names anything the file system knows (a directory too).
 bool fileExists(const std::string& path);
 

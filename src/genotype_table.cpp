@@ -279,8 +279,7 @@ bool load_genotypes_for_writing(const std::string& command_word, GenotypeTable& 
     v_vcf = v_input;
     v_out = v_output;
 
-    screen_message(screen_size, 0, "", 1, 0);
-    screen_message(screen_size, 0, Program_name + "::" + command_word, 1, v_quiet);
+    print_title(command_word);
     screen_message(screen_size, 2, "Loading data ...", 2, v_quiet);
 
     read_genotype_table_by_position(v_vcf, table);

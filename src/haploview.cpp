@@ -69,8 +69,7 @@ void check_haploview() {
     v_out = v_output;
     const std::string marker_path = GetFileNameWithoutExtension(v_input) + ".map";
 
-    screen_message(screen_size, 0, "", 1, 0);
-    screen_message(screen_size, 0, Program_name + "::haploview", 1, v_quiet);
+    print_title("haploview");
     screen_message(screen_size, 2, "Loading data ...", 2, v_quiet);
 
     GenotypeTable table;

@@ -98,8 +98,7 @@ void check_hard_filter() {
     OutputFile output(v_out);
     OutputFile log(v_out + ".log");
 
-    screen_message(screen_size, 0, "", 1, 0);
-    screen_message(screen_size, 0, Program_name + "::hfilter", 1, v_quiet);
+    print_title("hfilter");
     screen_message(screen_size, 2, "Loading and processing ...", 2, v_quiet);
 
     const RegionWindow window(v_chr, vstart, vend);

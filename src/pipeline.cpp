@@ -129,8 +129,7 @@ bool Batcher::run() {
     v_out = v_output;
     variant_number_ = plan_.first_variant_number;
 
-    screen_message(screen_size, 0, "", 1, 0);
-    screen_message(screen_size, 0, Program_name + "::" + plan_.title_word, 1, v_quiet);
+    print_title(plan_.title_word);
     if (plan_.prepare) plan_.prepare();
 
     for (const ResultOutput& output : plan_.outputs) {

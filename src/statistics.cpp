@@ -247,8 +247,7 @@ void check_statistics() {
     clear_state();
     v_vcf = v_input;
     v_out = v_output;
-    screen_message(screen_size, 0, "", 1, 0);
-    screen_message(screen_size, 0, Program_name + "::statistics", 1, v_quiet);
+    print_title("statistics");
     screen_message(screen_size, 2, "Loading and processing ...", 2, v_quiet);
 
     ThreadPool pool(pool_worker_count(v_threads));
