@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "commands.h"
 #include "functions.h"
@@ -82,6 +83,19 @@ bool best_supported_allele(std::string_view list, int& best) {
            }) >= 0;
 }
 
+// 10^(-m/10) for a PL value m, as std::pow gives it; the usual values come
+// from a table made once.
+double likelihood_of(int m) {
+    constexpr int kTabled = 4096;
+    static const std::vector<double> table = [] {
+        std::vector<double> values(kTabled);
+        for (int i = 0; i < kTabled; ++i) values[i] = std::pow(10.0, -1.0 * i / 10.0);
+        return values;
+    }();
+    if (m >= 0 && m < kTabled) return table[static_cast<size_t>(m)];
+    return std::pow(10.0, -1.0 * m / 10.0);
+}
+
 }  // namespace
 
 bool likelihood_accepted(int m0, int m1, float gl) {
@@ -89,8 +103,8 @@ bool likelihood_accepted(int m0, int m1, float gl) {
     // range) has p above 0.999 whatever the exact powers give, so they are
     // computed only for closer calls.
     if (m0 >= 0 && m0 <= 3000 && m1 >= m0 + 30 && static_cast<double>(gl) <= 0.999) return true;
-    const double l0 = std::pow(10.0, -1.0 * m0 / 10.0);
-    const double l1 = std::pow(10.0, -1.0 * m1 / 10.0);
+    const double l0 = likelihood_of(m0);
+    const double l1 = likelihood_of(m1);
     const double ratio = l0 / l1;
     const double probability = ratio / (1.0 + ratio);
     // Both likelihoods below double range give NaN: not accepted.
