@@ -82,63 +82,73 @@ bool find_keys(std::string_view format, FormatKeys& keys) {
     return true;
 }
 
-void find_separators(std::string_view line, size_t from, std::vector<size_t>& positions) {
-    const size_t size = line.size();
-    if (from > size) from = size;
-    if (positions.size() < size - from + 1) positions.resize(size - from + 1);
-    size_t* out = positions.data();
-    const char* data = line.data();
-    size_t i = from;
-#if defined(__SSE2__)
-    // 16 bytes at a time: a bit mask of the separators, then its set bits.
-    const __m128i colon = _mm_set1_epi8(':');
-    const __m128i tab = _mm_set1_epi8('\t');
-    for (; i + 16 <= size; i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, colon), _mm_cmpeq_epi8(chunk, tab))));
-        while (mask != 0) {
-            *out++ = i + static_cast<size_t>(__builtin_ctz(mask));
-            mask &= mask - 1;
-        }
-    }
-#endif
-    for (; i < size; ++i)
-        if (data[i] == ':' || data[i] == '\t') *out++ = i;
-    *out = size;
-}
+namespace {
 
-bool read_call_from(std::string_view line, size_t begin, const size_t*& stop, const FormatKeys& keys, Call& call,
-                    size_t& column_end) {
+// What read_call_from has found of one column so far.
+struct ColumnScan {
+    const char* text;
+    const signed char* key_at;
+    int last;
+    std::string_view* values;
+    size_t start;  // where the current subfield starts
+    int index = 0;  // its place in the column
+    size_t genotype_end = 0;
+
+    // The subfield ending at `at` (a ':' or the column's end).
+    void close(size_t at) {
+        if (index == 0) genotype_end = at;
+        if (index <= last && key_at[index] >= 0) values[key_at[index]] = std::string_view(text + start, at - start);
+        ++index;
+        start = at + 1;
+    }
+};
+
+}  // namespace
+
+bool read_call_from(std::string_view line, size_t begin, const FormatKeys& keys, Call& call, size_t& column_end) {
     // The subfields up to the last key, then the column's end. A key beyond
     // the column's last subfield reads as empty.
     std::string_view values[5];
     const char* const text = line.data();
     const size_t size = line.size();
-    const signed char* const key_at = keys.key_at.data();
-    const size_t* next = stop;
-    size_t start = begin;
-    size_t position = *next;
-    const size_t genotype_end = position;
-    for (int index = 0;; ++index) {
-        if (index <= keys.last && key_at[index] >= 0) values[key_at[index]] = std::string_view(text + start, position - start);
-        if (position == size) break;  // the line's end: the closing entry stays for the caller
-        ++next;
-        if (text[position] == '\t') break;
-        start = position + 1;
-        position = *next;
+    ColumnScan scan{text, keys.key_at.data(), keys.last, values, begin};
+    size_t i = begin;
+#if defined(__SSE2__)
+    // 16 bytes at a time: a bit mask of the ':' and tabs, then its set bits.
+    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, colon), _mm_cmpeq_epi8(chunk, tab))));
+        while (mask != 0) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            mask &= mask - 1;
+            scan.close(at);
+            if (text[at] == '\t') {
+                column_end = at;
+                return judge_values(std::string_view(text + begin, at - begin), values, scan.genotype_end - begin,
+                                    call);
+            }
+        }
     }
-    stop = next;
-    column_end = position;
-    return judge_values(std::string_view(text + begin, position - begin), values, genotype_end - begin, call);
+#endif
+    for (; i < size; ++i) {
+        if (text[i] != ':' && text[i] != '\t') continue;
+        scan.close(i);
+        if (text[i] == '\t') {
+            column_end = i;
+            return judge_values(std::string_view(text + begin, i - begin), values, scan.genotype_end - begin, call);
+        }
+    }
+    scan.close(size);  // the line's end closes the last column
+    column_end = size;
+    return judge_values(std::string_view(text + begin, size - begin), values, scan.genotype_end - begin, call);
 }
 
 bool read_call(std::string_view column, const FormatKeys& keys, Call& call) {
-    std::vector<size_t> stops;
-    find_separators(column, 0, stops);
-    const size_t* stop = stops.data();
     size_t column_end = 0;
-    return read_call_from(column, 0, stop, keys, call, column_end);
+    return read_call_from(column, 0, keys, call, column_end);
 }
 
 bool read_int(std::string_view text, int& value) {

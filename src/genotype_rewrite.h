@@ -38,15 +38,9 @@ bool find_keys(std::string_view format, FormatKeys& keys);
 // "." values, a single allele, a single AD value).
 bool read_call(std::string_view column, const FormatKeys& keys, Call& call);
 
-// Positions of every ':' and tab in line[from, end), followed by the line's
-// size; `positions` only grows, the entries past the size are stale.
-void find_separators(std::string_view line, size_t from, std::vector<size_t>& positions);
-
-// read_call on the column of `line` that starts at `begin`; `stop` points to
-// the first separator position at or after `begin` and is moved past the
-// column's closing tab; `column_end` is set to where the column ends.
-bool read_call_from(std::string_view line, size_t begin, const size_t*& stop, const FormatKeys& keys, Call& call,
-                    size_t& column_end);
+// read_call on the column of `line` that starts at `begin`; `column_end` is
+// set to where the column ends (its closing tab, or the line's end).
+bool read_call_from(std::string_view line, size_t begin, const FormatKeys& keys, Call& call, size_t& column_end);
 
 // Leading-part number readings that never throw; false when unreadable.
 bool read_int(std::string_view text, int& value);
@@ -144,15 +138,12 @@ int rewrite_variant(batch::TaskRecord& record, const SampleNames& samples, Judge
     scratch.clear();
     changes.clear();
     int missing = 0;
-    thread_local std::vector<size_t> separators;
-    find_separators(line, format_end + 1, separators);
-    const size_t* stop = separators.data();
     size_t column_start = format_end + 1;
     const size_t named_columns = samples.names.size();
     Call call;  // set in full whenever a call is judged; not cleared per sample, which costs
     for (size_t j = static_cast<size_t>(record.format_index) + 1; column_start <= line.size(); ++j) {
         size_t column_end = 0;
-        const bool judged = read_call_from(line, column_start, stop, keys, call, column_end);
+        const bool judged = read_call_from(line, column_start, keys, call, column_end);
         const size_t this_start = column_start;
         column_start = column_end + 1;
         // A column beyond the header has no sample name to log it under: left as read.
