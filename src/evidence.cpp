@@ -539,13 +539,14 @@ int evidence_task(const EvidenceRecord& record) {
     EvidenceVerdict verdict;
     judge_variant(record, verdict);
     if (verdict.too_few_columns) return batch::kTaskTooFewColumns;
-    const batch::ResultKey key{record.pos, record.variant_number};
+    batch::ResultMap::node_type entry =
+        batch::result_entry({record.pos, record.variant_number}, std::move(verdict.line));
     const EvidenceCounts& counts = verdict.counts;
-    std::lock_guard<std::mutex> lock(mtx);
+    const auto lock = batch::lock_results();
     batch::ResultMap& results = verdict.file == EvidenceFile::Main       ? vcf_data
                                 : verdict.file == EvidenceFile::Rejected ? vcf_data_rejected
                                                                          : vcf_data_mono;
-    results[key] = std::move(verdict.line);
+    batch::store_entry(results, std::move(entry));
     count_rejected += counts.rejected;
     count_missing += counts.missing;
     count_monomorfic += counts.monomorphic;

@@ -171,11 +171,14 @@ int rewrite_variant(batch::TaskRecord& record, const SampleNames& samples, Judge
     } else {
         out.append(line.data() + copied, line.size() - copied);
     }
-    std::string log = changes.empty() ? std::string() : change_log_text(record.pos, changes, scratch);
+    batch::ResultMap::node_type log;
+    const batch::ResultKey key = batch::result_key(record);
+    if (!changes.empty()) log = batch::result_entry(key, change_log_text(record.pos, changes, scratch));
+    batch::ResultMap::node_type line_entry = batch::result_entry(key, std::move(out));
 
-    std::lock_guard<std::mutex> lock(mtx);
-    if (!log.empty()) change_log[batch::result_key(record)] = std::move(log);
-    results[batch::result_key(record)] = std::move(out);
+    const auto lock = batch::lock_results();
+    if (log) batch::store_entry(change_log, std::move(log));
+    batch::store_entry(results, std::move(line_entry));
     missing_count += missing;
     return batch::kTaskDone;
 }

@@ -61,10 +61,13 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "settings.h"
 
 class OutputFile;
 
@@ -99,6 +102,38 @@ using ResultMap = std::map<ResultKey, std::string>;
 using ChangeLog = std::map<ResultKey, std::string>;
 
 inline ResultKey result_key(const TaskRecord& record) { return {record.pos, record.variant_number}; }
+
+// A map entry made before `mtx` is taken, so that storing it under the lock
+// only links it in: the allocation and the text stay outside, and tasks
+// running side by side rarely wait for each other.
+inline ResultMap::node_type result_entry(ResultKey key, std::string&& text) {
+    ResultMap single;
+    return single.extract(single.emplace(key, std::move(text)).first);
+}
+
+// Takes `mtx` for a task's store. Tasks hold it for well under a
+// microsecond, so a short spin nearly always finds it free, where sleeping
+// in the kernel and being woken again costs tens of microseconds (and two
+// tasks would keep meeting at the lock).
+inline std::unique_lock<std::mutex> lock_results() {
+    std::unique_lock<std::mutex> lock(mtx, std::try_to_lock);
+    for (int attempt = 0; attempt < 200 && !lock.owns_lock(); ++attempt) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        lock.try_lock();
+    }
+    if (!lock.owns_lock()) lock.lock();
+    return lock;
+}
+
+// Stores an entry made by result_entry (under `mtx`); an entry already at
+// its key is replaced. Variants mostly finish in input order, so the end of
+// the map is tried first.
+inline void store_entry(ResultMap& map, ResultMap::node_type&& entry) {
+    const auto position = map.insert(map.end(), std::move(entry));
+    if (entry) position->second = std::move(entry.mapped());  // the key was taken: the entry stays ours
+}
 
 constexpr int kTaskDone = 1;
 constexpr int kTaskTooFewColumns = 0;
