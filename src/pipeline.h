@@ -30,7 +30,9 @@
 // into the batch's lines: copy what must outlive the batch), and
 // stores its results under `mtx`, keyed by batch::result_key(record) (so two
 // variants at one POS both survive, in input order) and, for the change log,
-// the variant's finished log lines at the same key. It must not throw; it
+// the variant's finished log lines at the same key: it makes the entries
+// with batch::result_entry, takes the lock with batch::lock_results and
+// links them in with batch::store_entry. It must not throw; it
 // returns batch::kTaskDone, or batch::kTaskTooFewColumns for a line that
 // lacks a column it needs (the pipeline counts that line in the
 // malformed-lines warning; the task stores nothing for it).
