@@ -11,7 +11,7 @@
 struct EvidenceRecord {
     int variant_number = 0;
     int pos = 0;  // column 2, read by the main thread
-    std::string_view line;  // valid while the task runs (see batch::TaskRecord)
+    std::string_view line;  // valid while the task runs, NUL after its end (see batch::TaskRecord)
     int format_index = 0;
     int info_index = 0;
     int filter_index = 0;

@@ -24,23 +24,27 @@ namespace {
 
 // The lines of the batch in flight, copied out of the read block (which the
 // reader reuses) into large blocks that are kept from batch to batch: no
-// allocation per line, and none freed by another thread.
+// allocation per line, and none freed by another thread. Each copy is
+// followed by a NUL byte, as a std::string's text is, so a scan that stops
+// at a NUL never runs into the next line.
 class BatchText {
 public:
     std::string_view keep(std::string_view line) {
-        while (current_ < blocks_.size() && blocks_[current_].size - used_ < line.size()) {
+        const size_t needed = line.size() + 1;
+        while (current_ < blocks_.size() && blocks_[current_].size - used_ < needed) {
             ++current_;
             used_ = 0;
         }
         if (current_ == blocks_.size()) {
-            const size_t size = std::max(kBlockSize, line.size());
+            const size_t size = std::max(kBlockSize, needed);
             blocks_.push_back({std::make_unique<char[]>(size), size});
             used_ = 0;
         }
         char* const at = blocks_[current_].data.get() + used_;
         if (!line.empty()) std::memcpy(at, line.data(), line.size());
-        used_ += line.size();
-        held_ += line.size();
+        at[line.size()] = '\0';
+        used_ += needed;
+        held_ += needed;
         return {at, line.size()};
     }
     // Bytes held since the last reset.

@@ -76,8 +76,9 @@ class OutputFile;
 namespace batch {
 
 // What one task receives, copied by value. The line is split by the task;
-// it lies in the batch's own copy of its lines and stays valid until the
-// batch is flushed (every task of the batch has then finished).
+// it lies in the batch's own copy of its lines, is followed by a NUL byte
+// (as a std::string's text is) and stays valid until the batch is flushed
+// (every task of the batch has then finished).
 struct TaskRecord {
     int variant_number = 0;
     int pos = 0;               // column 2, already read by the main thread

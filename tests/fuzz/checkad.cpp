@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string_view> parts = fuzz::cut(input, '\n', 2);
     fuzz::Header header = fuzz::read_header(parts[0]);
     batch::TaskRecord record;
-    if (!fuzz::task_record(parts[1], header, record)) return 0;
+    const std::string line(parts[1]);
+    if (!fuzz::task_record(line, header, record)) return 0;
     // Thresholds vary with the input so both sides of each test are reached.
     alpha = static_cast<int>(size % 23);
     delta = static_cast<float>(size % 7) * 0.1f;

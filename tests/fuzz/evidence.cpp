@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         record.str_flag = str_flag(columns[3], columns[4]);
         compatibility_text(known, record.pos, columns[3], columns[4], record.compatibility);
     }
-    record.line = parts[1];
+    const std::string line(parts[1]);  // NUL after the line, as in the pipeline's copy
+    record.line = line;
     // Thresholds vary with the input so both sides of each test are reached.
     min_cov = static_cast<int>(size % 13);
     min_proportion = static_cast<float>(size % 5) * 0.2f;

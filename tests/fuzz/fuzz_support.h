@@ -106,8 +106,9 @@ inline bool read_position(std::string_view line, int& pos) {
 }
 
 // The task record the pipeline would queue for `line` under `header`; false
-// when it would skip the line.
-inline bool task_record(std::string_view line, const Header& header, batch::TaskRecord& record) {
+// when it would skip the line. A std::string, so that a NUL follows the
+// line as in the pipeline's own copy.
+inline bool task_record(const std::string& line, const Header& header, batch::TaskRecord& record) {
     if (!read_position(line, record.pos)) return false;
     record.variant_number = 1;
     record.line = line;
