@@ -21,7 +21,7 @@ namespace {
 using genotype_rewrite::Call;
 
 bool judge_depth(Call& call) {
-    if (!genotype_rewrite::same_text(call.first, call.second)) {
+    if (!same_text(call.first, call.second)) {
         // Share of the read depth on the first allele; an unreadable number or
         // an allele without an AD value leaves the call as it is.
         int allele = 0;

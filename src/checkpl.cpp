@@ -118,14 +118,14 @@ bool judge_likelihood(Call& call) {
     int m1 = 0;
     if (!two_smallest(call.pl, m0, m1) || likelihood_accepted(m0, m1, v_gl)) return false;
 
-    if (!genotype_rewrite::same_text(call.first, call.second)) {
+    if (!same_text(call.first, call.second)) {
         int best = 0;
         if (!best_supported_allele(call.ad, best)) return false;
         char digits[16];
         const char* const end = std::to_chars(digits, digits + sizeof digits, best).ptr;
         const std::string_view best_text(digits, static_cast<size_t>(end - digits));
-        if (!genotype_rewrite::same_text(call.first, best_text)) call.first = ".";
-        if (!genotype_rewrite::same_text(call.second, best_text)) call.second = ".";
+        if (!same_text(call.first, best_text)) call.first = ".";
+        if (!same_text(call.second, best_text)) call.second = ".";
         return true;
     }
     call.second = ".";

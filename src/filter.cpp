@@ -66,13 +66,9 @@ void check_filter() {
         // Only the leading columns matter here: CHROM, POS and FILTER.
         size_t needed = std::max<size_t>(static_cast<size_t>(filter_index), 1) + 1;
         split_leading_fields(line, '\t', needed, columns);
-        WindowVerdict verdict = window.judge(columns);
+        const WindowVerdict verdict = window.judge(columns, malformed);
         if (verdict == WindowVerdict::Skip) continue;
         if (verdict == WindowVerdict::Stop) break;
-        if (verdict == WindowVerdict::BadPosition) {
-            malformed.bad_position();
-            continue;
-        }
         if (columns.size() <= static_cast<size_t>(filter_index)) {
             malformed.too_few_columns();
             continue;

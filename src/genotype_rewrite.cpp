@@ -20,7 +20,6 @@ namespace {
 constexpr std::string_view kKeys[5] = {"GT", "AD", "DP", "GQ", "PL"};
 enum { kGT, kAD, kDP, kGQ, kPL };
 
-inline bool is_dot(std::string_view text) { return text.size() == 1 && text[0] == '.'; }
 inline bool unusable(std::string_view value) { return value.empty() || is_dot(value); }
 
 inline size_t find_byte(std::string_view text, char byte) {
@@ -151,30 +150,36 @@ bool read_call(std::string_view column, const FormatKeys& keys, Call& call) {
     return read_call_from(column, 0, keys, call, column_end);
 }
 
+namespace {
+
+// 1 to 9 plain digits (the usual count), read without the general readings,
+// which give the same value for them.
+inline bool plain_digits(std::string_view text, int& whole) {
+    if (text.empty() || text.size() > 9) return false;
+    whole = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        whole = whole * 10 + (c - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
 bool read_int(std::string_view text, int& value) {
-    // Plain short digits (the usual case) without the general reading.
-    if (!text.empty() && text.size() <= 9) {
-        int whole = 0;
-        size_t i = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') whole = whole * 10 + (text[i++] - '0');
-        if (i == text.size()) {
-            value = whole;
-            return true;
-        }
+    int whole = 0;
+    if (plain_digits(text, whole)) {
+        value = whole;
+        return true;
     }
     return parse_int_prefix(text, value);
 }
 
 bool read_float(std::string_view text, float& value) {
-    // Plain digits (the usual depth) convert exactly as the full reading would.
-    if (!text.empty() && text.size() <= 9) {
-        int whole = 0;
-        size_t i = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') whole = whole * 10 + (text[i++] - '0');
-        if (i == text.size()) {
-            value = static_cast<float>(whole);
-            return true;
-        }
+    int whole = 0;
+    if (plain_digits(text, whole)) {
+        value = static_cast<float>(whole);
+        return true;
     }
     char digits[64];
     if (text.empty() || text.size() >= sizeof digits) return false;

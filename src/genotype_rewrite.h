@@ -46,15 +46,6 @@ bool read_call_from(std::string_view line, size_t begin, const FormatKeys& keys,
 bool read_int(std::string_view text, int& value);
 bool read_float(std::string_view text, float& value);
 
-inline bool is_missing(std::string_view allele) { return allele.size() == 1 && allele[0] == '.'; }
-
-// Byte-wise equality of two short texts, without a library call.
-inline bool same_text(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
 
 // 100 x missing / (2 x samples x variants) in single precision, "%f";
 // 0.000000 when there is no sample or no variant.
@@ -149,7 +140,7 @@ int rewrite_variant(batch::TaskRecord& record, const SampleNames& samples, Judge
         // A column beyond the header has no sample name to log it under: left as read.
         if (!judged || j >= named_columns || !judge(call)) continue;
 
-        missing += is_missing(call.first) + is_missing(call.second);
+        missing += is_dot(call.first) + is_dot(call.second);
         const size_t entry_begin = scratch.size();
         scratch += samples.names[j];
         scratch += '\t';

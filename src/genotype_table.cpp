@@ -195,13 +195,9 @@ void read_genotype_table(const std::string& path, const RegionWindow& window, co
             continue;
         }
         if (hooks.wanted && !hooks.wanted(columns)) continue;
-        WindowVerdict verdict = window.judge(columns);
+        const WindowVerdict verdict = window.judge(columns, table.malformed);
         if (verdict == WindowVerdict::Skip) continue;
         if (verdict == WindowVerdict::Stop) break;
-        if (verdict == WindowVerdict::BadPosition) {
-            table.malformed.bad_position();
-            continue;
-        }
         const bool has_samples = columns.size() > first_sample;
         const std::string_view samples =
             has_samples ? line.substr(static_cast<size_t>(columns[first_sample].data() - line.data()))

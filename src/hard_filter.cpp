@@ -131,13 +131,9 @@ void check_hard_filter() {
         const size_t needed = std::max({size_t{5}, static_cast<size_t>(filter_index) + 1,
                                         static_cast<size_t>(info_index) + 1});
         split_leading_fields(line, '\t', needed, columns);
-        WindowVerdict verdict = window.judge(columns);
+        const WindowVerdict verdict = window.judge(columns, malformed);
         if (verdict == WindowVerdict::Skip) continue;
         if (verdict == WindowVerdict::Stop) break;
-        if (verdict == WindowVerdict::BadPosition) {
-            malformed.bad_position();
-            continue;
-        }
         if (columns.size() < needed) {
             malformed.too_few_columns();
             continue;

@@ -207,12 +207,9 @@ void Batcher::handle_data(std::string_view line) {
     if (plan_.count_every_data_line) ++count_total;
     // The main thread needs only CHROM and POS; the task splits the rest.
     split_leading_fields(line, '\t', 2, columns_);
-    switch (window_.judge(columns_)) {
-        case WindowVerdict::Skip: return;
-        case WindowVerdict::Stop: stop_reading_ = true; return;
-        case WindowVerdict::BadPosition: malformed_.bad_position(); return;
-        case WindowVerdict::Use: break;
-    }
+    const WindowVerdict verdict = window_.judge(columns_, malformed_);
+    if (verdict == WindowVerdict::Stop) stop_reading_ = true;
+    if (verdict != WindowVerdict::Use) return;
     // POS is the result key, so a line without a readable one cannot be placed.
     int pos = 0;
     if (columns_.size() < 2 || !parse_int_prefix(columns_[1], pos)) {

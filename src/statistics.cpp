@@ -175,14 +175,6 @@ constexpr size_t kKeptLineCapacity = size_t{256} << 10;
 
 namespace {
 
-// Alleles are short: compare them without a library call.
-inline bool is_dot(std::string_view allele) { return allele.size() == 1 && allele[0] == '.'; }
-inline bool same_allele(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
 
 }  // namespace
 
@@ -204,7 +196,7 @@ GenotypeTally classify_genotype(std::string_view gt) {
     }
     const bool missing1 = is_dot(a1);
     const bool missing2 = is_dot(a2);
-    const bool same = same_allele(a1, a2);
+    const bool same = same_text(a1, a2);
     if (same && !missing1) tally.homozygous = 1;
     if (!same && !missing1 && !missing2) tally.heterozygous = 1;
     if (missing1 && missing2) tally.double_missing = 1;

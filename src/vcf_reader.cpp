@@ -245,6 +245,13 @@ WindowVerdict RegionWindow::judge(const std::vector<std::string_view>& columns) 
     return WindowVerdict::Use;
 }
 
+WindowVerdict RegionWindow::judge(const std::vector<std::string_view>& columns, MalformedLines& malformed) const {
+    const WindowVerdict verdict = judge(columns);
+    if (verdict != WindowVerdict::BadPosition) return verdict;
+    malformed.bad_position();
+    return WindowVerdict::Skip;
+}
+
 void MalformedLines::report() const {
     // One warning per reason, short enough to fit the console line.
     auto add = [](int count, const char* reason) {

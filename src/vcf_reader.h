@@ -31,6 +31,7 @@ public:
 std::unique_ptr<ByteSource> open_byte_source(const std::string& path, std::string& reason);
 
 class RegionWindow;
+class MalformedLines;
 
 // Lines of a file: the text up to, not including, each "\n". A "\r" before
 // the "\n" stays in the line; a last line without "\n" is a line too, but
@@ -110,6 +111,17 @@ size_t split_leading_fields(std::string_view text, char separator, size_t limit,
 // The position of the last column named exactly `name`, or `current` when
 // no column has that name.
 int find_column_index(const std::vector<std::string_view>& columns, std::string_view name, int current);
+
+// A missing value or allele: exactly ".".
+inline bool is_dot(std::string_view text) { return text.size() == 1 && text[0] == '.'; }
+
+// Byte-wise equality of two short texts (alleles, counts) without a library call.
+inline bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 int find_column_index(const std::vector<std::string>& columns, std::string_view name, int current);
 
 enum class WindowVerdict { Use, Skip, Stop, BadPosition };
@@ -124,6 +136,9 @@ public:
     // Judges a data line from its columns (at least CHROM; POS when a bound
     // is set). BadPosition: a bound is set but POS is absent or no number.
     WindowVerdict judge(const std::vector<std::string_view>& columns) const;
+    // The same, with a bad position counted in `malformed` and given as Skip:
+    // the answer is Use, Skip or Stop.
+    WindowVerdict judge(const std::vector<std::string_view>& columns, MalformedLines& malformed) const;
 
     bool needs_position() const { return start_ > 0 || end_ > 0; }
     const std::string& chromosome() const { return chromosome_; }

@@ -105,17 +105,29 @@ inline bool read_position(std::string_view line, int& pos) {
     return split_leading_fields(line, '\t', 2, columns) >= 2 && parse_int_prefix(columns[1], pos);
 }
 
-// The task record the pipeline would queue for `line` under `header`; false
-// when it would skip the line. A std::string, so that a NUL follows the
-// line as in the pipeline's own copy.
-inline bool task_record(const std::string& line, const Header& header, batch::TaskRecord& record) {
-    if (!read_position(line, record.pos)) return false;
+// One data line under a column header line (input: header line, "\n", data
+// line) as a per-variant task gets it.
+struct TaskInput {
+    Header header;
+    std::string line;  // a string, so that a NUL follows it as in the pipeline's own copy
+    batch::TaskRecord record;
+};
+
+// False when the pipeline would skip the line.
+inline bool read_task_input(const uint8_t* data, size_t size, TaskInput& input) {
+    quiet_settings();
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::vector<std::string_view> parts = cut(text, '\n', 2);
+    input.header = read_header(parts[0]);
+    input.line.assign(parts[1]);
+    batch::TaskRecord& record = input.record;
+    if (!read_position(input.line, record.pos)) return false;
     record.variant_number = 1;
-    record.line = line;
-    record.format_index = header.format_index;
-    record.info_index = header.info_index;
-    record.filter_index = header.filter_index;
-    record.column_count = static_cast<int>(header.columns.size());
+    record.line = input.line;
+    record.format_index = input.header.format_index;
+    record.info_index = input.header.info_index;
+    record.filter_index = input.header.filter_index;
+    record.column_count = static_cast<int>(input.header.columns.size());
     return true;
 }
 
