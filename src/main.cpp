@@ -1,34 +1,32 @@
-#include <chrono>
-#include <cstdio>
+// alleq: one program, eleven commands chosen by the first word.
+
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "commands.h"
-#include "functions.h"
-#include "settings.h"
+#include "cli/command_line.h"
+#include "cli/command_table.h"
+#include "run/console.h"
 
 int main(int argc, char** argv) {
+    Console console;
     if (argc < 2) {
-        main_help();
+        main_help(console);
         return 0;
     }
 
     const std::string command_word = argv[1];
-    read_command_line(std::vector<std::string>(argv + 2, argv + argc));
+    const Settings settings = read_command_line(std::vector<std::string>(argv + 2, argv + argc), console);
+    console.set_quiet(settings.v_quiet == 1);
 
     if (const Command* command = find_command(command_word)) {
-        command->entry();
+        enter_command(*command, settings, console);
     } else {
-        std::printf("\n   >>> WARNING: Command %s [%s] unknown!\n", Program_name.c_str(), command_word.c_str());
-        std::fflush(stdout);
-        main_help();
-        mark_run_failed();
+        console.raw(std::string("\n   >>> WARNING: Command ") + Program_name + " [" + command_word + "] unknown!\n");
+        main_help(console);
+        console.fail();
     }
 
-    PrintWarnings();
-    std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - clock_start;
-    screen_message(screen_size, 2, "Elapsed time: " + format_float(elapsed.count() / 1000.0) + " s", 1, v_quiet);
-    screen_message(screen_size, 0, "", 1, v_quiet);
-    return run_status;
+    console.print_warnings();
+    console.print_elapsed();
+    return console.status();
 }

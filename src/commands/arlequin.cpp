@@ -1,0 +1,163 @@
+// arlequin: the genotypes of a VCF as an ARP project (genotypic STANDARD
+// data), one sample block in all or one per population of a population file.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "commands/genotype_table.h"
+#include "io/output_set.h"
+#include "run/console.h"
+
+namespace {
+
+std::vector<HelpOption> help_arlequin(const Settings&) {
+    return {
+        {"input", "the input VCF file [mandatory]"},
+        {"output", "the ARP file to be created"},
+        {"chr", "the chromosome to be considered"},
+        {"start", "start processing from this position"},
+        {"end", "process variants to this position"},
+        {"pop", "file with sample definition, one per line. E.g. HG000096,CEU"},
+        {"--quiet", "quiet mode"},
+    };
+}
+
+std::vector<std::string> arlequin_outputs(const Settings& settings) { return {settings.v_output}; }
+
+// One allele as ARP shows it: the code as written, "?" when missing.
+struct ArpGenotype {
+    std::string first;   // " 0"
+    std::string second;  // " ?"
+    bool unwritable = false;
+};
+
+std::vector<ArpGenotype> arp_genotypes(const GenotypeDictionary& dictionary) {
+    std::vector<ArpGenotype> result(dictionary.size() + 1);
+    auto allele = [](std::string_view code, bool present, bool& unwritable) {
+        if (!present || code.empty()) {
+            unwritable = true;
+            return std::string(" ?");
+        }
+        if (code == ".") return std::string(" ?");
+        return " " + std::string(code);
+    };
+    for (size_t code = 0; code < dictionary.size(); ++code) {
+        AlleleCodes alleles = split_allele_codes(dictionary.text(static_cast<uint16_t>(code)));
+        ArpGenotype& genotype = result[code];
+        genotype.first = allele(alleles.first, true, genotype.unwritable);
+        genotype.second = allele(alleles.second, alleles.has_second, genotype.unwritable);
+    }
+    // The last entry stands for genotypes the dictionary had no room for.
+    result.back() = {" ?", " ?", true};
+    return result;
+}
+
+// Writes the two lines of every listed sample column; returns the count of
+// genotypes shown as missing because they could not be written.
+long write_individuals(OutputFile& output, const GenotypeTable& table, const std::vector<size_t>& columns,
+                       const std::vector<ArpGenotype>& shown) {
+    const size_t full = shown.size() - 1;
+    size_t widest = 0;
+    for (const ArpGenotype& genotype : shown) widest = std::max({widest, genotype.first.size(), genotype.second.size()});
+    const size_t indent = table.first_header_column.size() + 5;
+    long unwritable = 0;
+    std::string first;
+    std::string second;
+    for (size_t column : columns) {
+        const std::string head = table.sample_names[column] + "  1 ";
+        first.resize(head.size() + widest * table.genotypes.loci());
+        second.resize(indent + widest * table.genotypes.loci());
+        first.replace(0, head.size(), head);
+        second.replace(0, indent, indent, ' ');
+        char* out_first = &first[head.size()];
+        char* out_second = &second[indent];
+        table.genotypes.for_each_locus(column, [&](size_t, uint16_t code) {
+            const ArpGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
+            std::memcpy(out_first, genotype.first.data(), genotype.first.size());
+            out_first += genotype.first.size();
+            std::memcpy(out_second, genotype.second.data(), genotype.second.size());
+            out_second += genotype.second.size();
+            unwritable += genotype.unwritable;
+        });
+        first.resize(static_cast<size_t>(out_first - first.data()));
+        second.resize(static_cast<size_t>(out_second - second.data()));
+        output.write_line(first);
+        output.write_line(second);
+    }
+    return unwritable;
+}
+
+void write_sample_block(OutputFile& output, const std::string& name, size_t size) {
+    output.write_line("SampleName = \"" + name + "\"");
+    output.write_line("SampleSize = " + std::to_string(size));
+    output.write_line("SampleData = {");
+}
+
+void check_arlequin(const Settings& settings, Console& console, OutputSet& outputs) {
+    GenotypeTable table;
+    if (!load_genotypes_for_writing("arlequin", settings, table, console)) return;
+    console.say(2, "Printing ARP file ... ", Line::Open);
+
+    PopulationTable populations;
+    const bool grouped = !settings.v_pop.empty();
+    if (grouped) {
+        read_population_file(settings.v_pop, settings.v_threads, populations, console);
+        if (populations.unreadable) return;
+    }
+
+    const std::vector<ArpGenotype> shown = arp_genotypes(table.dictionary);
+    long unwritable = 0;
+    OutputFile& output = outputs.open(0);
+    output.write_line("[Profile]");
+    output.write_line("Title = \"" + settings.v_input + "\"");
+    output.write_line("NbSamples = " + std::to_string(grouped ? populations.populations.size() : 1));
+    output.write_line("DataType = STANDARD");
+    output.write_line("GenotypicData = 1");
+    output.write_line("LocusSeparator = WHITESPACE");
+    output.write_line("MissingData = \"?\"");
+    output.write_line("GameticPhase = 0");
+    output.write_line("RecessiveData = 0");
+    output.write_line("");
+    output.write_line("[Data]");
+    output.write_line("[[Samples]]");
+    if (!grouped) {
+        std::vector<size_t> all(table.sample_names.size());
+        for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+        write_sample_block(output, settings.v_input, all.size());
+        unwritable += write_individuals(output, table, all, shown);
+        output.write_line("}");
+    } else {
+        const auto blocks = population_columns(populations, table.sample_names);
+        size_t index = 0;
+        for (const auto& population : populations.populations) {
+            const std::vector<size_t>& columns = blocks[index++];
+            write_sample_block(output, population.first, columns.size());
+            unwritable += write_individuals(output, table, columns, shown);
+            output.write_line("}");
+        }
+    }
+    output.close();
+    report_unwritable_genotypes(unwritable, "?", console);
+
+    console.say(2, "Printing ARP file ... done");
+    console.say(5, "");
+    console.say(5, "If you are dealing with a phased VCF using '|' to indicate the phase");
+    console.say(5, "you may change 'GameticPhase = 0' to 'GameticPhase = 1'");
+    console.say(5, "");
+}
+
+}  // namespace
+
+const Command arlequin_command = {
+    "arlequin",
+    "recode VCF to ARP for Arlequin",
+    CommandFamily::Conversion,
+    {{&Settings::v_input, kInputMissing}, {&Settings::v_pop, "The POP file could not be found.", true}},
+    ".arp",
+    help_arlequin,
+    arlequin_outputs,
+    check_arlequin,
+};

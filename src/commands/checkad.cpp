@@ -1,0 +1,80 @@
+// checkad: heterozygous calls with an unbalanced allele depth and homozygous
+// calls with a low read depth lose one allele.
+
+#include "commands/checkad.h"
+
+#include "commands/commands.h"
+#include "text/numbers.h"
+
+using genotype_rewrite::Call;
+
+bool DepthCheck::operator()(Call& call) const {
+    if (!same_text(call.first, call.second)) {
+        // Share of the read depth on the first allele; an unreadable number or
+        // an allele without an AD value leaves the call as it is.
+        int allele = 0;
+        if (!read_int(call.first, allele) || allele < 0) return false;
+        std::string_view ad = call.ad;
+        for (int i = 0; i < allele; ++i) {
+            const size_t comma = ad.find(',');
+            if (comma == std::string_view::npos) return false;
+            ad.remove_prefix(comma + 1);
+        }
+        ad = ad.substr(0, ad.find(','));
+        float depth_of_allele = 0.0f;
+        float depth = 0.0f;
+        if (!read_value_float(ad, depth_of_allele) || !read_value_float(call.dp, depth)) return false;
+        const float share = depth_of_allele / depth;
+        bool changed = false;
+        if (share < delta) {
+            call.first = ".";
+            changed = true;
+        }
+        if (share > 1.0f - delta) {
+            call.second = ".";
+            changed = true;
+        }
+        return changed;
+    }
+    int depth = 0;
+    if (!read_int(call.dp, depth) || depth >= alpha) return false;
+    call.second = ".";
+    return true;
+}
+
+namespace {
+
+std::vector<HelpOption> help_checkad(const Settings& settings) {
+    return {
+        {"input", "the input VCF file [mandatory]"},
+        {"output", "the VCF file to be created"},
+        {"alpha", "minimum depth of coverage to accept homozygosity (default: " + std::to_string(settings.alpha) + ")"},
+        {"delta", "minimum proportion to accept heterozygosis (default: " + format_float(settings.delta) + ")"},
+        {"chr", "the chromosome to be considered"},
+        {"start", "start processing from this position"},
+        {"end", "process variants to this position"},
+        {"buffer", "buffer size (default: " + std::to_string(settings.buffer) + " variants)"},
+        {"threads", "number of additional threads (default: " + std::to_string(settings.v_threads) + ")"},
+        {"--quiet", "quiet mode"},
+    };
+}
+
+void check_checkad(const Settings& settings, Console& console, OutputSet& outputs) {
+    genotype_rewrite::run_command("checkad", DepthCheck{settings.alpha, settings.delta},
+                                  {"Number of missing alleles introduced in this step",
+                                   "Proportion of missing alleles introduced in this step"},
+                                  settings, console, outputs);
+}
+
+}  // namespace
+
+const Command checkad_command = {
+    "checkad",
+    "introduce missing alleles on unbalanced genotypes",
+    CommandFamily::Checking,
+    {{&Settings::v_input, kInputMissing}},
+    ".ad.vcf",
+    help_checkad,
+    genotype_rewrite::rewrite_outputs,
+    check_checkad,
+};

@@ -1,0 +1,652 @@
+// evidence: per-allele support of every variant, a FILTER verdict, and three
+// output files (annotated, rejected, monomorphic for REF).
+
+#include "commands/evidence.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "commands/commands.h"
+#include "engine/variant_engine.h"
+#include "engine/variant_lines.h"
+#include "io/line_reader.h"
+#include "io/output_set.h"
+#include "run/console.h"
+#include "text/fields.h"
+#include "text/genotype.h"
+#include "text/numbers.h"
+
+namespace {
+
+// ---------------------------------------------------------------- one variant
+
+// Bytes that end a subfield scan: ":", tab, and the NUL after the text.
+struct StopTable {
+    bool stop[256] = {};
+    StopTable() { stop[static_cast<unsigned char>(':')] = stop[static_cast<unsigned char>('\t')] = stop[0] = true; }
+};
+const StopTable kStopTable;
+const bool* const kStops = kStopTable.stop;
+
+inline bool is_text(std::string_view text, char only) { return text.size() == 1 && text[0] == only; }
+inline bool no_value(std::string_view text) { return text.empty() || is_dot(text); }
+
+// A count as the rule reads it: the integer leading part, and the float
+// reading of the same text. False when the text holds no number.
+inline bool read_count(std::string_view text, int& integer, float& real) {
+    if (!read_int(text, integer)) return false;
+    read_value_float(text, real);
+    return true;
+}
+
+// The allele number that `text` names in the output lists (its plain decimal
+// text, 0 to n), or -1: other texts are counted under a key no list shows.
+inline int listed_allele(std::string_view text, int n) {
+    if (text.size() == 1) {
+        const unsigned digit = static_cast<unsigned char>(text[0]) - '0';
+        return digit <= 9 && static_cast<int>(digit) <= n ? static_cast<int>(digit) : -1;
+    }
+    if (text.size() > 1 && text[0] == '0') return -1;
+    const int value = plain_digits(text);
+    return value <= n ? value : -1;
+}
+
+// The values at positions `first` and `second` of an AD text cut at ",";
+// empty past the last one.
+void ad_values(std::string_view ad, int first, int second, std::string_view& value_first,
+               std::string_view& value_second) {
+    value_first = value_second = {};
+    const int last = std::max(first, second);
+    int index = 0;
+    size_t start = 0;
+    for (size_t i = 0;; ++i) {
+        if (i < ad.size() && ad[i] != ',') continue;
+        if (index == first) value_first = ad.substr(start, i - start);
+        if (index == second) value_second = ad.substr(start, i - start);
+        if (index == last || i >= ad.size()) return;
+        ++index;
+        start = i + 1;
+    }
+}
+
+// Positions of GT, AD and DP in the FORMAT column; the last occurrence counts.
+struct EvidenceKeys {
+    int gt = -1, ad = -1, dp = -1;
+    bool complete() const { return gt >= 0 && ad >= 0 && dp >= 0; }
+    int last() const { return std::max({gt, ad, dp}); }
+};
+
+EvidenceKeys find_evidence_keys(std::string_view format) {
+    EvidenceKeys keys;
+    int index = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= format.size(); ++i) {
+        if (i < format.size() && format[i] != ':') continue;
+        const std::string_view key = format.substr(start, i - start);
+        if (key == "GT") keys.gt = index;
+        else if (key == "AD") keys.ad = index;
+        else if (key == "DP") keys.dp = index;
+        ++index;
+        start = i + 1;
+    }
+    return keys;
+}
+
+// Per allele (REF first): how often it was called, in how many homozygous
+// calls, and by how many samples with evidence for it; and the missing
+// alleles of the variant.
+struct AlleleTally {
+    int n = 0;  // ALT alleles
+    std::vector<int> count;
+    std::vector<int> homozygous;
+    std::vector<int> evidence;
+    int missing = 0;
+
+    void reset(int alt_alleles) {
+        n = alt_alleles;
+        count.assign(static_cast<size_t>(n) + 1, 0);
+        homozygous.assign(static_cast<size_t>(n) + 1, 0);
+        evidence.assign(static_cast<size_t>(n) + 1, 0);
+        missing = 0;
+    }
+};
+
+// Tallies the alleles of one sample and the evidence it gives them: a
+// homozygous call with every read on its allele and DP >= mincov, or a
+// heterozygous one whose two AD values add up to DP >= mincov, for each
+// allele with at least minprop of DP.
+void tally_sample(std::string_view gt, std::string_view ad, std::string_view dp, const EvidenceRules& rules,
+                  AlleleTally& tally) {
+    const int n = tally.n;
+    const bool both_missing = gt.size() == 3 && gt[0] == '.' && gt[1] == '/' && gt[2] == '.';
+    if (gt.empty() || both_missing || no_value(ad) || is_text(ad, '0') || no_value(dp) || is_text(dp, '0')) {
+        tally.missing += 2;
+        return;
+    }
+    const Alleles alleles = split_alleles(gt, call_separator(gt));
+    if (alleles.count != 2) return;  // haploid or polyploid: not judged at all
+    const std::string_view first = alleles.first;
+    const std::string_view second = alleles.second;
+    const int a = listed_allele(first, n);
+    const int b = listed_allele(second, n);
+
+    if (is_dot(first) || is_dot(second)) {
+        for (std::string_view allele : {first, second}) {
+            if (no_value(allele)) ++tally.missing;
+            if (!is_dot(allele)) {
+                const int k = listed_allele(allele, n);
+                if (k >= 0) ++tally.count[static_cast<size_t>(k)];
+            }
+        }
+        return;
+    }
+
+    // Both alleles are called: from here on their texts, their AD values and
+    // DP are read as numbers, and a sample holding one that is none counts as
+    // missing.
+    int number_a = a, number_b = b;
+    if ((number_a < 0 && !read_int(first, number_a)) || (number_b < 0 && !read_int(second, number_b)) ||
+        number_a < 0 || number_b < 0) {
+        tally.missing += 2;
+        return;
+    }
+    std::string_view ad_a, ad_b;
+    ad_values(ad, number_a, number_b, ad_a, ad_b);
+    const bool homozygous_call = first.size() == 1 && second.size() == 1 ? first[0] == second[0] : first == second;
+    const bool judged = homozygous_call ? !no_value(ad_a) : !no_value(ad_a) && !no_value(ad_b);
+    int depth = 0, reads_a = 0, reads_b = 0;
+    float depth_f = 0, reads_a_f = 0, reads_b_f = 0;
+    if (judged && (!read_count(dp, depth, depth_f) || !read_count(ad_a, reads_a, reads_a_f) ||
+                   (!homozygous_call && !read_count(ad_b, reads_b, reads_b_f)))) {
+        tally.missing += 2;
+        return;
+    }
+
+    if (a >= 0) ++tally.count[static_cast<size_t>(a)];
+    if (b >= 0) ++tally.count[static_cast<size_t>(b)];
+    if (!judged) return;
+    if (homozygous_call) {
+        if (a < 0) return;
+        ++tally.homozygous[static_cast<size_t>(a)];
+        if (reads_a_f / depth_f == 1.0f && depth >= rules.min_cov) ++tally.evidence[static_cast<size_t>(a)];
+        return;
+    }
+    const bool all_reads = static_cast<long long>(reads_a) + reads_b == depth;
+    if (!all_reads || depth < rules.min_cov) return;
+    if (a >= 0 && reads_a_f / depth_f >= rules.min_proportion) ++tally.evidence[static_cast<size_t>(a)];
+    if (b >= 0 && reads_b_f / depth_f >= rules.min_proportion) ++tally.evidence[static_cast<size_t>(b)];
+}
+
+// Walks the sample columns (every column after FORMAT, to the line's end,
+// which a NUL follows) and tallies each one's GT, AD and DP; subfields past
+// a column's end are empty.
+void tally_samples(const char* cursor, const char* line_end, const EvidenceKeys& keys, const EvidenceRules& rules,
+                   AlleleTally& tally) {
+    const int last_key = keys.last();
+    while (cursor < line_end) {
+        ++cursor;  // the tab that ends the previous column
+        std::string_view gt, ad, dp;
+        int index = 0;
+        const char* field = cursor;
+        for (;; ++cursor) {
+            // The line's text ends with a NUL, so the scan needs no bound check.
+            while (!kStops[static_cast<unsigned char>(*cursor)]) ++cursor;
+            const char c = cursor < line_end ? *cursor : '\t';
+            if (c != ':' && c != '\t') continue;  // a NUL inside the line
+            const std::string_view value(field, static_cast<size_t>(cursor - field));
+            if (index == keys.gt) gt = value;
+            if (index == keys.ad) ad = value;
+            if (index == keys.dp) dp = value;
+            if (c == '\t') break;
+            if (++index > last_key) {
+                const void* tab = std::memchr(cursor, '\t', static_cast<size_t>(line_end - cursor));
+                cursor = tab ? static_cast<const char*>(tab) : line_end;
+                break;
+            }
+            field = cursor + 1;
+        }
+        tally_sample(gt, ad, dp, rules, tally);
+    }
+}
+
+// The share of `count` alleles over every sample of the header; with no
+// sample, nothing.
+float allele_share(int count, int number_of_samples) {
+    return number_of_samples > 0 ? static_cast<float>(count) / (2.0f * static_cast<float>(number_of_samples)) : 0.0f;
+}
+
+// SINGLETON, EVIDENCE, HOMOZYGOUS, FREQ (one entry per allele, REF first),
+// MISS and, with a known-variant table, REF. Counts the singletons and the
+// ALT alleles with evidence.
+void info_text(const AlleleTally& tally, int number_of_samples, float missing_share, std::string_view compatibility,
+               std::string& info, EvidenceCounts& counts, int& supported_alt) {
+    const int n = tally.n;
+    info.clear();
+    info.reserve(64 + 24 * static_cast<size_t>(n + 1));
+    info += "SINGLETON=";
+    for (int k = 0; k <= n; ++k) {
+        if (k > 0) info += ',';
+        const bool singleton = tally.count[static_cast<size_t>(k)] == 1;
+        info += singleton ? '1' : '0';
+        if (singleton) ++counts.singleton;
+    }
+    supported_alt = 0;
+    info += ";EVIDENCE=";
+    for (int k = 0; k <= n; ++k) {
+        if (k > 0) info += ',';
+        append_int(info, tally.evidence[static_cast<size_t>(k)]);
+        if (k > 0 && tally.evidence[static_cast<size_t>(k)] >= 1) ++supported_alt;
+    }
+    info += ";HOMOZYGOUS=";
+    for (int k = 0; k <= n; ++k) {
+        if (k > 0) info += ',';
+        append_int(info, tally.homozygous[static_cast<size_t>(k)]);
+    }
+    info += ";FREQ=";
+    for (int k = 0; k <= n; ++k) {
+        if (k > 0) info += ',';
+        append_float(info, allele_share(tally.count[static_cast<size_t>(k)], number_of_samples));
+    }
+    info += ";MISS=";
+    append_float(info, missing_share);
+    if (!compatibility.empty()) {
+        info += ";REF=";
+        info.append(compatibility.data() + 1, compatibility.size() - 1);
+    }
+}
+
+// PASS when an ALT allele has evidence (WARN with too many missing alleles),
+// MISS for too many missing alleles without; an ALT-only variant passes, and
+// a repeat-like one is marked STR whatever the evidence said.
+std::string_view filter_verdict(int supported_alt, bool missing_flag, bool mono_alt, bool repeat,
+                                EvidenceCounts& counts) {
+    std::string_view filter = ".";
+    if (supported_alt > 0) {
+        filter = missing_flag ? "WARN" : "PASS";
+        if (missing_flag) counts.warn = 1;
+        else counts.pass = 1;
+    } else if (missing_flag) {
+        filter = "MISS";
+    }
+    if (mono_alt) filter = "PASS";
+    if (repeat) filter = "STR";
+    return filter;
+}
+
+// Per-worker scratch space, so that a judgement allocates nothing once warm.
+struct Scratch {
+    std::vector<std::string_view> columns;
+    AlleleTally tally;
+    std::string compatibility;
+    std::string info;
+};
+thread_local Scratch scratch;
+
+}  // namespace
+
+void judge_variant(std::string_view line, int pos, const EvidenceHeader& header, const EvidenceRules& rules,
+                   EvidenceVerdict& verdict) {
+    verdict.too_few_columns = false;
+    verdict.counts = EvidenceCounts();
+    verdict.annotated.clear();
+    // Only the fixed columns are cut; the samples are walked in place.
+    std::vector<std::string_view>& columns = scratch.columns;
+    const int last_needed = std::max({4, header.format_index, header.info_index, header.filter_index});
+    if (split_leading_fields(line, '\t', static_cast<size_t>(last_needed) + 1, columns) <=
+        static_cast<size_t>(last_needed)) {
+        verdict.too_few_columns = true;
+        return;
+    }
+    auto column = [&](int index) { return columns[static_cast<size_t>(index)]; };
+
+    const EvidenceKeys keys = find_evidence_keys(column(header.format_index));
+    if (!keys.complete()) {
+        verdict.file = EvidenceFile::Rejected;
+        verdict.line = line;
+        verdict.counts.rejected = 1;
+        return;
+    }
+
+    const std::string_view ref = column(3);
+    const std::string_view alt = column(4);
+    AlleleTally& tally = scratch.tally;
+    tally.reset(static_cast<int>(std::count(alt.begin(), alt.end(), ',')) + 1);
+    const std::string_view format = column(header.format_index);
+    const char* const line_end = line.data() + line.size();
+    tally_samples(format.data() + format.size(), line_end, keys, rules, tally);
+
+    EvidenceCounts& counts = verdict.counts;
+    const float missing_share = allele_share(tally.missing, header.number_of_samples);
+    const bool missing_flag = missing_share > rules.max_missing_per_variant;
+    if (missing_flag) counts.missing = 1;
+    int observed = 0;
+    for (int count : tally.count)
+        if (count > 0) ++observed;
+    const bool mono_ref = observed == 1 && tally.count[0] > 0;
+    const bool mono_alt = observed == 1 && tally.count[0] == 0;
+    if (observed == 1) counts.monomorphic = 1;
+
+    scratch.compatibility.clear();
+    if (rules.known) compatibility_text(*rules.known, pos, ref, alt, scratch.compatibility);
+    std::string& info = scratch.info;
+    int supported_alt = 0;
+    info_text(tally, header.number_of_samples, missing_share, scratch.compatibility, info, counts, supported_alt);
+    const std::string_view filter =
+        filter_verdict(supported_alt, missing_flag, mono_alt, str_flag(ref, alt) == 1, counts);
+
+    // Destination: a variant monomorphic for REF goes, as read, to its own file.
+    if (mono_ref) {
+        verdict.file = EvidenceFile::Monomorphic;
+        verdict.line = line;
+        return;
+    }
+    if (rules.keep_info) {
+        info += ';';
+        info += column(header.info_index);
+    }
+    std::string& out = verdict.annotated;
+    out.reserve(line.size() + info.size() + 8);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) out += '\t';
+        if (static_cast<int>(i) == header.filter_index) out += filter;
+        else if (static_cast<int>(i) == header.info_index) out += info;
+        else out += columns[i];
+    }
+    // The columns after the last one cut (the samples), as read.
+    const std::string_view last_cut = columns.back();
+    out.append(last_cut.data() + last_cut.size(), line_end);
+    verdict.file = EvidenceFile::Main;
+    verdict.line = out;
+}
+
+bool load_known_variants(const std::string& path, int threads, KnownVariants& table, int& skipped,
+                         std::string& error) {
+    skipped = 0;
+    LineReader reader;
+    if (!reader.open(path, threads)) {
+        error = reader.error();
+        return false;
+    }
+    std::vector<std::string_view> columns;
+    std::string_view line;
+    while (reader.next(line)) {
+        if (line.empty() || line[0] == '#') continue;
+        int position = 0;
+        if (split_leading_fields(line, '\t', 5, columns) < 5 || !read_int(columns[1], position)) {
+            ++skipped;
+            continue;
+        }
+        KnownAlleles& known = table[position];
+        known.ref.assign(columns[3]);
+        known.alt.assign(columns[4]);
+    }
+    if (reader.failed()) {
+        error = reader.error();
+        return false;
+    }
+    return true;
+}
+
+void compatibility_text(const KnownVariants& table, int position, std::string_view ref, std::string_view alt,
+                        std::string& text) {
+    text.clear();
+    const auto found = table.find(position);
+    if (found == table.end()) return;
+    const KnownAlleles& known = found->second;
+    auto is_known = [&](std::string_view allele) {
+        if (allele == known.ref) return true;
+        const std::string_view pieces = known.alt;
+        for (size_t start = 0;;) {
+            const size_t end = pieces.find(',', start);
+            if (pieces.substr(start, end == std::string_view::npos ? end : end - start) == allele) return true;
+            if (end == std::string_view::npos) return false;
+            start = end + 1;
+        }
+    };
+    text += is_known(ref) ? ",1" : ",0";
+    for (size_t start = 0;;) {
+        const size_t end = alt.find(',', start);
+        text += is_known(alt.substr(start, end == std::string_view::npos ? end : end - start)) ? ",1" : ",0";
+        if (end == std::string_view::npos) return;
+        start = end + 1;
+    }
+}
+
+bool check_is_str(int* lengths, int count) {
+    if (count <= 1) return true;
+    std::sort(lengths, lengths + count);
+    const long step = static_cast<long>(lengths[1]) - lengths[0];
+    for (int i = 2; i < count; ++i)
+        if (static_cast<long>(lengths[i]) - lengths[i - 1] != step) return false;
+    return true;
+}
+
+int str_flag(std::string_view ref, std::string_view alt) {
+    const int alleles = static_cast<int>(std::count(alt.begin(), alt.end(), ',')) + 2;
+    if (alleles <= 5) return 0;
+    std::vector<int> lengths;
+    lengths.reserve(static_cast<size_t>(alleles));
+    for (size_t start = 0;;) {
+        const size_t end = alt.find(',', start);
+        lengths.push_back(static_cast<int>((end == std::string_view::npos ? alt.size() : end) - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    lengths.push_back(static_cast<int>(ref.size()));
+    return check_is_str(lengths.data(), alleles) ? 1 : 0;
+}
+
+std::string evidence_side_file(const std::string& main_output, const char* suffix) {
+    const std::string base = main_output.size() < 3 ? main_output : main_output.substr(0, main_output.size() - 3);
+    return base + suffix;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- the run
+
+const char* const kEvidenceHeader[] = {
+    "##FILTER=<ID=PASS,Description=\"Approved based on evidence\">",
+    "##FILTER=<ID=STR,Description=\"It looks like an STR\">",
+    "##FILTER=<ID=MISS,Description=\"Too many missings\">",
+    "##FILTER=<ID=WARN,Description=\"Approved based on evidence, high missing alleles\">",
+    "##INFO=<ID=SINGLETON,Number=A,Type=Integer,Description=\"Singleton status for each variant: (0)false "
+    "(1)true\">",
+    "##INFO=<ID=EVIDENCE,Number=A,Type=Integer,Description=\"Number of samples presenting this allele in "
+    "homozygous state or balanced heterozygous above threshold\">",
+    "##INFO=<ID=HOMOZYGOUS,Number=A,Type=Integer,Description=\"Number of homozygous for each allele\">",
+    "##INFO=<ID=FREQ,Number=A,Type=Float,Description=\"Frequency for each variant\">",
+    "##INFO=<ID=MISS,Number=1,Type=Float,Description=\"Missing frequency\">",
+    "##INFO=<ID=REF,Number=A,Type=Integer,Description=\"Compatibility with the reference\">",
+};
+
+enum EvidenceOutput { kMain, kRejected, kMonomorphic };
+
+// The main output, then the rejected and monomorphic files beside it.
+std::vector<std::string> evidence_outputs(const Settings& settings) {
+    return {settings.v_output, evidence_side_file(settings.v_output, "rejected.vcf"),
+            evidence_side_file(settings.v_output, "monomorphic.vcf")};
+}
+
+// The main thread's side of the run: the header parts of the three files,
+// and the verdicts in input order.
+class EvidenceCommand {
+public:
+    using Header = EvidenceHeader;
+    using Result = EvidenceVerdict;
+
+    EvidenceCommand(const Settings& settings, const EvidenceRules& rules, OutputFile* files[3])
+        : lines_(settings), rules_(rules), files_{files[0], files[1], files[2]} {
+        headers_.push_back(std::make_unique<const Header>());
+    }
+
+    engine::Admission<Header> admit(std::string_view line) {
+        using Kind = engine::VariantLines::Kind;
+        int pos = 0;
+        // The input's INFO and FILTER declarations are replaced by ours; the
+        // "#C" line is held apart, to follow them.
+        const auto keep = [](std::string_view kept, Kind kind) {
+            return kind == Kind::Meta && !starts_with(kept, "##INFO") && !starts_with(kept, "##FILTER");
+        };
+        switch (lines_.read(line, pos, keep)) {
+            case Kind::ColumnHeader: {
+                column_header_.assign(line);
+                Header header = *headers_.back();
+                header.format_index = lines_.format_index();
+                header.info_index = lines_.info_index();
+                header.filter_index = lines_.filter_index();
+                const size_t first_sample = static_cast<size_t>(header.format_index) + 1;
+                const std::vector<std::string_view>& columns = lines_.columns();
+                if (columns.size() > first_sample) header.number_of_samples += static_cast<int>(columns.size() - first_sample);
+                headers_.push_back(std::make_unique<const Header>(header));
+                return engine::Admission<Header>::skip();
+            }
+            case Kind::Stop:
+                return engine::Admission<Header>::stop();
+            case Kind::Variant:
+                return engine::Admission<Header>::queue(pos, headers_.back().get());
+            default:
+                return engine::Admission<Header>::skip();
+        }
+    }
+
+    void judge(const engine::Variant<Header>& variant, Result& result) const {
+        judge_variant(variant.line, variant.pos, *variant.header, rules_, result);
+    }
+
+    // Every file begins with the kept meta lines, the evidence lines and the
+    // column header line, written once, at the first flush.
+    void before_results() {
+        for (OutputFile* file : files_) {
+            for (const std::string& line : lines_.header_lines()) file->write_line(line);
+            if (!evidence_header_written_)
+                for (const char* line : kEvidenceHeader) file->write_line(line);
+            if (!column_header_.empty()) file->write_line(column_header_);
+        }
+        lines_.header_lines().clear();
+        evidence_header_written_ = true;
+        column_header_.clear();
+    }
+
+    void take(Result& result) {
+        if (result.too_few_columns) {
+            lines_.malformed().too_few_columns();
+            return;
+        }
+        const int output = result.file == EvidenceFile::Main       ? kMain
+                           : result.file == EvidenceFile::Rejected ? kRejected
+                                                                   : kMonomorphic;
+        files_[output]->write_line(result.line);
+        counts_.add(result.counts);
+    }
+
+    const EvidenceCounts& counts() const { return counts_; }
+    MalformedLines& malformed() { return lines_.malformed(); }
+    const RegionWindow& window() const { return lines_.window(); }
+
+private:
+    engine::VariantLines lines_;
+    const EvidenceRules& rules_;
+    OutputFile* files_[3];
+    std::vector<std::unique_ptr<const Header>> headers_;
+    std::string column_header_;
+    bool evidence_header_written_ = false;
+    EvidenceCounts counts_;
+};
+
+void load_reference(const Settings& settings, KnownVariants& table, Console& console) {
+    console.say(2, "Loading reference ...", Line::Open);
+    int skipped = 0;
+    std::string error;
+    if (!load_known_variants(settings.v_reference, settings.v_threads, table, skipped, error)) {
+        console.warn("Could not read the reference: " + settings.v_reference + " (" + error + ")");
+        console.fail();
+    }
+    if (skipped > 0)
+        console.warn(std::to_string(skipped) + (skipped == 1 ? " reference line" : " reference lines") +
+                     " skipped (too few columns or POS not a number)");
+    console.say(2, "Loading reference ... done");
+}
+
+void print_summary_line(Console& console, const char* label, int value) {
+    std::string text = label;
+    text.resize(48, ' ');
+    console.say(2, text + ": " + std::to_string(value));
+}
+
+std::vector<HelpOption> help_evidence(const Settings& settings) {
+    return {
+        {"input", "the input VCF file"},
+        {"output", "the VCF file to be created"},
+        {"chr", "the chromosome to be considered"},
+        {"start", "start processing from this position"},
+        {"end", "process variants to this position"},
+        {"reference", "VCF with known variants"},
+        {"mincov", "minimal depth of coverage (default: " + std::to_string(settings.min_cov) + ")"},
+        {"minprop", "min depth proportion to consider (default: " + format_float(settings.min_proportion) + ")"},
+        {"maxmiss", "max missing allele proportion per variant (default: " +
+                        format_float(settings.max_missing_per_variant) + ")"},
+        {"buffer", "buffer size (default: " + std::to_string(settings.buffer) + " variants)"},
+        {"threads", "number of additional threads (default: " + std::to_string(settings.v_threads) + ")"},
+        {"--quiet", "quiet mode"},
+        {"--info", "keep original info data and the new one"},
+    };
+}
+
+void check_variants(const Settings& settings, Console& console, OutputSet& outputs) {
+    console.title("evidence");
+    KnownVariants known;
+    EvidenceRules rules;
+    rules.min_cov = settings.min_cov;
+    rules.min_proportion = settings.min_proportion;
+    rules.max_missing_per_variant = settings.max_missing_per_variant;
+    rules.keep_info = settings.keep_info == 1;
+    if (!settings.v_reference.empty()) {
+        load_reference(settings, known, console);
+        rules.known = &known;
+    }
+    OutputFile* files[3] = {&outputs.open(kMain), &outputs.open(kRejected), &outputs.open(kMonomorphic)};
+    console.say(2, "Loading and processing ...", Line::Open);
+
+    EvidenceCommand command(settings, rules, files);
+    engine::Options options;
+    options.buffer = settings.buffer;
+    options.threads = settings.v_threads;
+    options.flush_point = engine::FlushPoint::AfterCounting;
+    options.first_variant_number = 1;
+    options.stop_if_unreadable = true;
+    LineReader reader(settings.v_input, settings.v_threads, &command.window());
+    const engine::Outcome outcome = engine::run_variants(command, reader, options, console);
+    if (outcome.unreadable) {
+        console.raw("error");
+        console.fail();
+        return;
+    }
+    report_unreadable_input(reader, settings.v_input, console);
+    command.malformed().report(console);
+    for (OutputFile* file : files) file->close();
+    console.say(2, "Loading and processing ... done");
+
+    const EvidenceCounts& counts = command.counts();
+    print_summary_line(console, "Number of variants", outcome.variants);
+    print_summary_line(console, "Variants annotated with PASS", counts.pass);
+    print_summary_line(console, "Variants annotated with WARN", counts.warn);
+    print_summary_line(console, "Variants annotated with MISS", counts.missing);
+    print_summary_line(console, "Monomorphic for reference (removed)", counts.monomorphic);
+    print_summary_line(console, "Number of Singletons", counts.singleton);
+    print_summary_line(console, "Rejected variants (removed)", counts.rejected);
+}
+
+}  // namespace
+
+const Command evidence_command = {
+    "evidence",
+    "annotate variants with some quality control parameters",
+    CommandFamily::Checking,
+    {{&Settings::v_input, kInputMissing}},
+    ".evid.vcf",
+    help_evidence,
+    evidence_outputs,
+    check_variants,
+};

@@ -1,0 +1,89 @@
+// The evidence command's judgement of one variant and the pieces of its run
+// that the tests reach directly.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// Known variants by POS alone: REF and the ALT column of the last reference
+// line at that POS.
+struct KnownAlleles {
+    std::string ref;
+    std::string alt;
+};
+using KnownVariants = std::unordered_map<int, KnownAlleles>;
+
+// The thresholds of the evidence rule and what a judgement reads besides its line.
+struct EvidenceRules {
+    int min_cov = 12;
+    float min_proportion = 0.3f;
+    float max_missing_per_variant = 0.1f;
+    bool keep_info = false;
+    const KnownVariants* known = nullptr;  // reference=, or nothing
+};
+
+// What judging a variant needs of the column header line in force.
+struct EvidenceHeader {
+    int format_index = 0;
+    int info_index = 0;
+    int filter_index = 0;
+    int number_of_samples = 0;  // sample columns of every column header so far
+};
+
+enum class EvidenceFile { Main, Rejected, Monomorphic };
+
+// What one variant adds to the run's summary counters.
+struct EvidenceCounts {
+    int rejected = 0;
+    int missing = 0;
+    int monomorphic = 0;
+    int singleton = 0;
+    int pass = 0;
+    int warn = 0;
+
+    void add(const EvidenceCounts& other) {
+        rejected += other.rejected;
+        missing += other.missing;
+        monomorphic += other.monomorphic;
+        singleton += other.singleton;
+        pass += other.pass;
+        warn += other.warn;
+    }
+};
+
+struct EvidenceVerdict {
+    bool too_few_columns = false;  // the line lacks ALT, FORMAT, INFO or FILTER: nothing else is set
+    EvidenceFile file = EvidenceFile::Main;
+    std::string_view line;  // annotated (in `annotated`) for the main file, as read for the other two
+    std::string annotated;
+    EvidenceCounts counts;
+};
+
+// Judges one variant line at `pos` (a NUL follows the line's text); touches
+// nothing shared.
+void judge_variant(std::string_view line, int pos, const EvidenceHeader& header, const EvidenceRules& rules,
+                   EvidenceVerdict& verdict);
+
+// Fills `table` from a reference VCF. False when the file cannot be read.
+// `skipped` counts data lines with fewer than five columns or no numeric POS.
+bool load_known_variants(const std::string& path, int threads, KnownVariants& table, int& skipped,
+                         std::string& error);
+
+// ",1,1,0": for REF and each ALT piece, whether it is one of the known alleles
+// at the POS; empty when nothing is known there.
+void compatibility_text(const KnownVariants& table, int position, std::string_view ref, std::string_view alt,
+                        std::string& text);
+
+// True when the lengths, once sorted ascending (in place), form an arithmetic
+// progression (a step of 0 included). A single length, or none, answers true.
+bool check_is_str(int* lengths, int count);
+
+// 1 when the variant has six or more alleles whose lengths form an arithmetic
+// progression (a repeat whose copies differ by a fixed unit), else 0.
+int str_flag(std::string_view ref, std::string_view alt);
+
+// The rejected and monomorphic files sit beside the main output: its name
+// without the last three characters, then the suffix.
+std::string evidence_side_file(const std::string& main_output, const char* suffix);

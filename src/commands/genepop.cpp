@@ -1,0 +1,135 @@
+// genepop: the genotypes of a VCF as a GenePop file, three digits per allele
+// (allele number + 1, 000 for missing), one "pop" block in all or one per
+// population of a population file. Reads its inputs as arlequin does.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "commands/genotype_table.h"
+#include "io/output_set.h"
+#include "run/console.h"
+
+namespace {
+
+std::vector<HelpOption> help_genepop(const Settings&) {
+    return {
+        {"input", "the input VCF file [mandatory]"},
+        {"output", "the output file to be created"},
+        {"chr", "the chromosome to be considered"},
+        {"start", "start processing from this position"},
+        {"end", "process variants to this position"},
+        {"pop", "file with sample definition, one per line. E.g. HG000096,CEU"},
+        {"--quiet", "quiet mode"},
+    };
+}
+
+std::vector<std::string> genepop_outputs(const Settings& settings) { return {settings.v_output}; }
+
+// " 001002" for each distinct genotype text.
+struct GenepopGenotype {
+    char text[7];
+    bool unwritable = false;
+};
+
+std::vector<GenepopGenotype> genepop_genotypes(const GenotypeDictionary& dictionary) {
+    std::vector<GenepopGenotype> result(dictionary.size() + 1);
+    auto allele = [](std::string_view code, bool present, bool& unwritable) {
+        if (present && code == ".") return 0L;
+        long number = 0;
+        // Three digits hold allele numbers 0 to 998 (codes 001 to 999).
+        if (!present || !read_allele_number(code, number) || number >= 999) {
+            unwritable = true;
+            return 0L;
+        }
+        return number + 1;
+    };
+    for (size_t code = 0; code <= dictionary.size(); ++code) {
+        GenepopGenotype& genotype = result[code];
+        long first = 0;
+        long second = 0;
+        if (code == dictionary.size()) {
+            genotype.unwritable = true;  // stands for texts the dictionary had no room for
+        } else {
+            AlleleCodes alleles = split_allele_codes(dictionary.text(static_cast<uint16_t>(code)));
+            first = allele(alleles.first, true, genotype.unwritable);
+            second = allele(alleles.second, alleles.has_second, genotype.unwritable);
+        }
+        const long digits[2] = {first, second};
+        genotype.text[0] = ' ';
+        for (int i = 0; i < 2; ++i) {
+            genotype.text[1 + 3 * i] = static_cast<char>('0' + digits[i] / 100);
+            genotype.text[2 + 3 * i] = static_cast<char>('0' + digits[i] / 10 % 10);
+            genotype.text[3 + 3 * i] = static_cast<char>('0' + digits[i] % 10);
+        }
+    }
+    return result;
+}
+
+long write_individuals(OutputFile& output, const GenotypeTable& table, const std::vector<size_t>& columns,
+                       const std::vector<GenepopGenotype>& shown) {
+    const size_t full = shown.size() - 1;
+    long unwritable = 0;
+    std::string line;
+    for (size_t column : columns) {
+        const std::string& name = table.sample_names[column];
+        line.resize(name.size() + 2 + 7 * table.genotypes.loci());
+        line.replace(0, name.size(), name);
+        line.replace(name.size(), 2, ", ");
+        char* out = &line[name.size() + 2];
+        table.genotypes.for_each_locus(column, [&](size_t, uint16_t code) {
+            const GenepopGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
+            std::memcpy(out, genotype.text, 7);
+            out += 7;
+            unwritable += genotype.unwritable;
+        });
+        output.write_line(line);
+    }
+    return unwritable;
+}
+
+void check_genepop(const Settings& settings, Console& console, OutputSet& outputs) {
+    GenotypeTable table;
+    if (!load_genotypes_for_writing("genepop", settings, table, console)) return;
+    console.say(2, "Printing file ... ", Line::Open);
+
+    std::vector<std::vector<size_t>> blocks;
+    if (settings.v_pop.empty()) {
+        blocks.emplace_back(table.sample_names.size());
+        for (size_t i = 0; i < table.sample_names.size(); ++i) blocks[0][i] = i;
+    } else {
+        PopulationTable populations;
+        read_population_file(settings.v_pop, settings.v_threads, populations, console);
+        if (populations.unreadable) return;
+        blocks = population_columns(populations, table.sample_names);
+    }
+
+    const std::vector<GenepopGenotype> shown = genepop_genotypes(table.dictionary);
+    long unwritable = 0;
+    OutputFile& output = outputs.open(0);
+    output.write_line("Title");
+    for (const std::string& position : table.positions) output.write_line(position);
+    for (const std::vector<size_t>& columns : blocks) {
+        output.write_line("pop");
+        unwritable += write_individuals(output, table, columns, shown);
+    }
+    output.close();
+    report_unwritable_genotypes(unwritable, "000", console);
+
+    console.say(2, "Printing genepop file ... done");
+    console.say(5, "");
+}
+
+}  // namespace
+
+const Command genepop_command = {
+    "genepop",
+    "recode VCF to GenePop format",
+    CommandFamily::Conversion,
+    {{&Settings::v_input, kInputMissing}, {&Settings::v_pop, "The POP file could not be found.", true}},
+    ".genepop.txt",
+    help_genepop,
+    genepop_outputs,
+    check_genepop,
+};

@@ -1,0 +1,208 @@
+#include "commands/genotype_rewrite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "text/genotype.h"
+#include "text/numbers.h"
+
+namespace genotype_rewrite {
+
+namespace {
+
+constexpr std::string_view kKeys[5] = {"GT", "AD", "DP", "GQ", "PL"};
+enum { kGT, kAD, kDP, kGQ, kPL };
+
+inline bool unusable(std::string_view value) { return value.empty() || is_dot(value); }
+
+// A short text's bytes looked at in place (a library call costs more here).
+inline bool contains(std::string_view text, char byte) {
+    for (char c : text)
+        if (c == byte) return true;
+    return false;
+}
+
+// The checks shared by both commands, on the values of one sample column
+// (`column` holds it, its genotype ending at `genotype_end`).
+bool judge_values(std::string_view column, const std::string_view values[5], size_t genotype_end, Call& call) {
+    const std::string_view gt = values[kGT];
+    if (gt.empty() || is_dot(gt) || (gt.size() == 3 && gt[0] == '.' && gt[1] == '/' && gt[2] == '.')) return false;
+    if (unusable(values[kDP]) || unusable(values[kPL]) || unusable(values[kAD]) || unusable(values[kGQ]))
+        return false;
+
+    // Alleles: split on "/", or on "|" when "/" gives a single piece; the
+    // first two pieces count.
+    const Alleles alleles = split_alleles(gt, call_separator(gt));
+    if (alleles.count < 2) return false;
+    call.first = alleles.first;
+    call.second = alleles.second;
+    if (is_dot(call.first) || is_dot(call.second)) return false;
+
+    if (!contains(values[kAD], ',')) return false;
+    call.column = column;
+    call.genotype_end = genotype_end;
+    call.ad = values[kAD];
+    call.dp = values[kDP];
+    call.pl = values[kPL];
+    return true;
+}
+
+}  // namespace
+
+bool find_keys(std::string_view format, FormatKeys& keys) {
+    for (int k = 0; k < 5; ++k) keys.position[k] = -1;
+    int index = 0;
+    size_t start = 0;
+    for (;;) {
+        size_t end = format.find(':', start);
+        std::string_view key = format.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        for (int k = 0; k < 5; ++k)
+            if (key == kKeys[k]) keys.position[k] = index;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+        ++index;
+    }
+    keys.last = 0;
+    for (int k = 0; k < 5; ++k) {
+        if (keys.position[k] < 0) return false;
+        if (keys.position[k] > keys.last) keys.last = keys.position[k];
+    }
+    keys.key_at.assign(static_cast<size_t>(keys.last) + 1, -1);
+    for (int k = 0; k < 5; ++k) keys.key_at[keys.position[k]] = static_cast<signed char>(k);
+    return true;
+}
+
+namespace {
+
+// What read_call_from has found of one column so far.
+struct ColumnScan {
+    const char* text;
+    const signed char* key_at;
+    int last;
+    std::string_view* values;
+    size_t start;  // where the current subfield starts
+    int index = 0;  // its place in the column
+    size_t genotype_end = 0;
+
+    // The subfield ending at `at` (a ':' or the column's end).
+    void close(size_t at) {
+        if (index == 0) genotype_end = at;
+        if (index <= last && key_at[index] >= 0) values[key_at[index]] = std::string_view(text + start, at - start);
+        ++index;
+        start = at + 1;
+    }
+};
+
+}  // namespace
+
+bool read_call_from(std::string_view line, size_t begin, const FormatKeys& keys, Call& call, size_t& column_end) {
+    // The subfields up to the last key, then the column's end. A key beyond
+    // the column's last subfield reads as empty.
+    std::string_view values[5];
+    const char* const text = line.data();
+    const size_t size = line.size();
+    ColumnScan scan{text, keys.key_at.data(), keys.last, values, begin};
+    size_t i = begin;
+#if defined(__SSE2__)
+    // 16 bytes at a time: a bit mask of the ':' and tabs, then its set bits.
+    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, colon), _mm_cmpeq_epi8(chunk, tab))));
+        while (mask != 0) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            mask &= mask - 1;
+            scan.close(at);
+            if (text[at] == '\t') {
+                column_end = at;
+                return judge_values(std::string_view(text + begin, at - begin), values, scan.genotype_end - begin,
+                                    call);
+            }
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if (text[i] != ':' && text[i] != '\t') continue;
+        scan.close(i);
+        if (text[i] == '\t') {
+            column_end = i;
+            return judge_values(std::string_view(text + begin, i - begin), values, scan.genotype_end - begin, call);
+        }
+    }
+    scan.close(size);  // the line's end closes the last column
+    column_end = size;
+    return judge_values(std::string_view(text + begin, size - begin), values, scan.genotype_end - begin, call);
+}
+
+bool read_call(std::string_view column, const FormatKeys& keys, Call& call) {
+    size_t column_end = 0;
+    return read_call_from(column, 0, keys, call, column_end);
+}
+
+std::string missing_proportion_text(int missing, int samples, int variants) {
+    const float denominator = static_cast<float>(samples) * static_cast<float>(variants) * 2.0f;
+    if (denominator == 0.0f) return format_float(0.0);
+    const float proportion = static_cast<float>(missing) / denominator * 100.0f;
+    return format_float(proportion);
+}
+
+void append_rewritten(std::string& out, const Call& call) {
+    out.append(call.first.data(), call.first.size());
+    out += '/';
+    out.append(call.second.data(), call.second.size());
+    out.append(call.column.data() + call.genotype_end, call.column.size() - call.genotype_end);
+}
+
+SampleNames::SampleNames(const std::vector<std::string>& header_columns)
+    : names(header_columns), order(header_columns.size(), 0) {
+    std::vector<int> by_name(names.size());
+    for (size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<int>(i);
+    std::stable_sort(by_name.begin(), by_name.end(), [this](int a, int b) { return names[a] < names[b]; });
+    int place = 0;
+    for (size_t i = 0; i < by_name.size(); ++i) {
+        if (i > 0 && names[by_name[i]] != names[by_name[i - 1]]) ++place;
+        order[by_name[i]] = place;
+    }
+}
+
+void change_log_text(int pos, std::vector<Change>& changes, const std::string& scratch, std::string& text) {
+    // Columns come in header order, which is usually name order already.
+    const auto by_name = [](const Change& a, const Change& b) { return a.order < b.order; };
+    if (!std::is_sorted(changes.begin(), changes.end(), by_name))
+        std::stable_sort(changes.begin(), changes.end(), by_name);
+    char digits[16];
+    const int digit_count = std::snprintf(digits, sizeof digits, "%d", pos);
+    text.clear();
+    text.reserve(scratch.size() + changes.size() * (static_cast<size_t>(digit_count) + 1));
+    for (size_t i = 0; i < changes.size(); ++i) {
+        // A name used twice in the header: the later entry replaces the earlier one.
+        if (i + 1 < changes.size() && changes[i + 1].order == changes[i].order) continue;
+        text.append(digits, static_cast<size_t>(digit_count));
+        text += '\t';
+        text.append(scratch, changes[i].begin, changes[i].end - changes[i].begin);
+    }
+}
+
+void print_summary(const SummaryLabels& labels, int missing, int variants, int samples, const Settings& settings,
+                   Console& console) {
+    console.say(2, std::string(labels.missing) + ": " + std::to_string(missing));
+    console.say(2, "Number of variants: " + std::to_string(variants));
+    console.say(2, "Number of samples: " + std::to_string(samples));
+    console.say(2, std::string(labels.proportion) + ": " + missing_proportion_text(missing, samples, variants) + " %");
+    console.say(2, "Output file: " + settings.v_output);
+}
+
+std::vector<std::string> rewrite_outputs(const Settings& settings) {
+    return {settings.v_output, settings.v_output + ".log"};
+}
+
+}  // namespace genotype_rewrite

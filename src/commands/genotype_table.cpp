@@ -1,0 +1,294 @@
+#include "commands/genotype_table.h"
+
+#include <cstring>
+
+#include "io/line_reader.h"
+#include "run/console.h"
+#include "run/settings.h"
+#include "text/fields.h"
+#include "text/genotype.h"
+
+GenotypeDictionary::GenotypeDictionary() : short_keys_(64, 0), short_codes_(64, 0) {}
+
+uint16_t GenotypeDictionary::add_short(std::string_view text, uint64_t key, size_t slot) {
+    if (texts_.size() >= kCapacity) return kFull;
+    uint16_t code = static_cast<uint16_t>(texts_.size());
+    texts_.emplace_back(text);
+    short_keys_[slot] = key;
+    short_codes_[slot] = code;
+    // Keep the table at most half full so probes stay short.
+    if (++short_used_ * 2 > short_keys_.size()) {
+        std::vector<uint64_t> old_keys(short_keys_.size() * 2, 0);
+        std::vector<uint16_t> old_codes(short_codes_.size() * 2, 0);
+        old_keys.swap(short_keys_);
+        old_codes.swap(short_codes_);
+        for (size_t i = 0; i < old_keys.size(); ++i) {
+            if (old_keys[i] == 0) continue;
+            size_t s = slot_of(old_keys[i]);
+            while (short_keys_[s] != 0) s = (s + 1) & (short_keys_.size() - 1);
+            short_keys_[s] = old_keys[i];
+            short_codes_[s] = old_codes[i];
+        }
+    }
+    return code;
+}
+
+uint16_t GenotypeDictionary::long_code(std::string_view text) {
+    std::string key(text);
+    auto found = long_codes_.find(key);
+    if (found != long_codes_.end()) return found->second;
+    if (texts_.size() >= kCapacity) return kFull;
+    uint16_t code = static_cast<uint16_t>(texts_.size());
+    texts_.push_back(key);
+    long_codes_.emplace(std::move(key), code);
+    return code;
+}
+
+void GenotypeMatrix::reset(size_t samples) {
+    samples_ = samples;
+    loci_ = stored_ = 0;
+    wide_ = false;
+    chunks_.clear();
+    tile_.assign(kTile * samples + 1, 0);
+}
+
+namespace {
+
+template <typename Code>
+void transpose_tile(const uint16_t* tile, size_t loci, size_t samples, Code* target, size_t run) {
+    for (size_t sample = 0; sample < samples; ++sample) {
+        Code* codes = target + sample * run;
+        for (size_t locus = 0; locus < loci; ++locus) codes[locus] = static_cast<Code>(tile[locus * samples + sample]);
+    }
+}
+
+}  // namespace
+
+// A chunk holds kTile * samples codes: uint16_t storage, of which a narrow
+// chunk uses the first half as bytes.
+void GenotypeMatrix::store_tile() {
+    const size_t count = loci_ - stored_;
+    if (!wide_) {
+        for (size_t i = 0; i < count * samples_; ++i)
+            if (tile_[i] > 0xFF) {
+                widen();
+                break;
+            }
+    }
+    chunks_.emplace_back(new uint16_t[(wide_ ? kTile * samples_ : (kTile * samples_ + 1) / 2) + 1]);
+    if (wide_) transpose_tile(tile_.data(), count, samples_, chunks_.back().get(), kTile);
+    else transpose_tile(tile_.data(), count, samples_, reinterpret_cast<uint8_t*>(chunks_.back().get()), kTile);
+    stored_ = loci_;
+}
+
+void GenotypeMatrix::widen() {
+    for (auto& chunk : chunks_) {
+        std::unique_ptr<uint16_t[]> wide(new uint16_t[kTile * samples_ + 1]);
+        const uint8_t* narrow = reinterpret_cast<const uint8_t*>(chunk.get());
+        for (size_t i = 0; i < kTile * samples_; ++i) wide[i] = narrow[i];
+        chunk = std::move(wide);
+    }
+    wide_ = true;
+}
+
+AlleleCodes split_allele_codes(std::string_view genotype) {
+    AlleleCodes codes;
+    if (genotype == ".") {
+        codes.first = codes.second = genotype;
+        codes.has_second = true;
+        return codes;
+    }
+    const Alleles alleles = split_alleles(genotype, "/|");
+    codes.first = alleles.first;
+    codes.second = alleles.second;
+    codes.has_second = alleles.count >= 2;
+    return codes;
+}
+
+bool read_allele_number(std::string_view code, long& number) {
+    if (code.empty()) return false;
+    long value = 0;
+    for (char c : code) {
+        if (c < '0' || c > '9') return false;
+        // Past a billion no format can show it; the exact value no longer matters.
+        if (value < 1000000000L) value = value * 10 + (c - '0');
+    }
+    number = value;
+    return true;
+}
+
+namespace {
+
+// The first `c` in [p, end), or end; eight bytes at a time (sample columns
+// are short, so a library call per column costs more than the search).
+inline const char* find_byte(const char* p, const char* end, char c) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint64_t ones = 0x0101010101010101ULL;
+    const uint64_t pattern = ones * static_cast<unsigned char>(c);
+    while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        word ^= pattern;
+        uint64_t found = (word - ones) & ~word & 0x8080808080808080ULL;
+        if (found) return p + (__builtin_ctzll(found) >> 3);
+        p += 8;
+    }
+#endif
+    while (p < end && *p != c) ++p;
+    return p;
+}
+
+// Reads the genotype of every sample column from `samples` (the line from the
+// first sample column on) into `row`; false when the line has too few columns.
+bool read_sample_columns(std::string_view samples, size_t count, GenotypeDictionary& dictionary,
+                         GenotypeMatrix::Row row) {
+    const char* column = samples.data();
+    const char* const end = samples.data() + samples.size();
+    for (size_t sample = 0; sample < count; ++sample) {
+        const char* tab = find_byte(column, end, '\t');
+        const char* cut = column;
+        while (cut < tab && *cut != ':') ++cut;
+        row.set(sample, dictionary.code(std::string_view(column, static_cast<size_t>(cut - column))));
+        if (tab == end) return sample + 1 == count;  // the line's last column
+        column = tab + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+void read_genotype_table(const std::string& path, int threads, const RegionWindow& window, const LocusHooks& hooks,
+                         GenotypeTable& table, Console& console) {
+    std::vector<std::string_view> columns;
+    size_t first_sample = 0;
+    size_t needed = hooks.min_columns;
+    std::string_view line;
+    // With chr= an indexed BGZF input is entered at the chromosome.
+    LineReader reader(path, threads, &window);
+    while (reader.next(line)) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        LineKind kind = classify_line(line);
+        if (kind == LineKind::Meta || kind == LineKind::Empty) continue;
+        if (kind == LineKind::ColumnHeader) {
+            if (table.has_header) continue;  // the first one sets the columns
+            table.has_header = true;
+            split_fields(line, '\t', columns);
+            table.first_header_column = std::string(columns[0]);
+            int format = find_column_index(columns, "FORMAT", -1);
+            table.has_format = format >= 0;
+            // Without sample columns there is nothing to convert: stop here.
+            if (!table.has_format) break;
+            first_sample = static_cast<size_t>(format) + 1;
+            needed = std::max(needed, first_sample);
+            for (size_t i = first_sample; i < columns.size(); ++i) table.sample_names.emplace_back(columns[i]);
+            table.genotypes.reset(table.sample_names.size());
+            continue;
+        }
+        if (!table.has_header) {
+            table.malformed.before_header();
+            continue;
+        }
+        // The fixed columns and the first sample column; the samples are read below.
+        split_leading_fields(line, '\t', first_sample + 1, columns);
+        if (columns.size() < needed) {
+            table.malformed.too_few_columns();
+            continue;
+        }
+        if (hooks.wanted && !hooks.wanted(columns)) continue;
+        const WindowVerdict verdict = window.judge(columns, table.malformed);
+        if (verdict == WindowVerdict::Skip) continue;
+        if (verdict == WindowVerdict::Stop) break;
+        const bool has_samples = columns.size() > first_sample;
+        const std::string_view samples =
+            has_samples ? line.substr(static_cast<size_t>(columns[first_sample].data() - line.data()))
+                        : std::string_view();
+        if (table.genotypes.samples() > 0 &&
+            (!has_samples || !read_sample_columns(samples, table.genotypes.samples(), table.dictionary,
+                                                  table.genotypes.begin_locus()))) {
+            table.malformed.too_few_columns();
+            continue;
+        }
+        if (hooks.keep) hooks.keep(columns);
+        table.genotypes.commit_locus();
+    }
+    table.genotypes.seal();
+    if (reader.failed()) {
+        report_unreadable_input(reader, path, console);
+        table.unreadable = true;
+    }
+}
+
+void read_genotype_table_by_position(const Settings& settings, GenotypeTable& table, Console& console) {
+    const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
+    LocusHooks hooks;
+    hooks.keep = [&table](const std::vector<std::string_view>& columns) { table.positions.emplace_back(columns[1]); };
+    read_genotype_table(settings.v_input, settings.v_threads, window, hooks, table, console);
+}
+
+void read_population_file(const std::string& path, int threads, PopulationTable& table, Console& console) {
+    std::vector<std::string_view> fields;
+    std::string_view line;
+    LineReader reader(path, threads);
+    while (reader.next(line)) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.find(',') == std::string_view::npos) {
+            ++table.skipped_lines;
+            continue;
+        }
+        split_leading_fields(line, ',', 3, fields);
+        table.populations[std::string(fields[1])].emplace_back(fields[0]);
+    }
+    if (table.skipped_lines > 0)
+        console.warn(std::to_string(table.skipped_lines) +
+                     (table.skipped_lines == 1 ? " population file line was" : " population file lines were") +
+                     " skipped (empty or without a comma)");
+    if (reader.failed()) {
+        report_unreadable_input(reader, path, console);
+        table.unreadable = true;
+    }
+}
+
+std::vector<std::vector<size_t>> population_columns(const PopulationTable& table,
+                                                    const std::vector<std::string>& sample_names) {
+    std::unordered_map<std::string_view, size_t> column_of;
+    for (size_t i = 0; i < sample_names.size(); ++i) column_of.emplace(sample_names[i], i);
+    std::vector<std::vector<size_t>> result;
+    result.reserve(table.populations.size());
+    for (const auto& [name, samples] : table.populations) {
+        std::vector<size_t> columns;
+        for (const std::string& sample : samples) {
+            auto found = column_of.find(sample);
+            if (found != column_of.end()) columns.push_back(found->second);
+        }
+        result.push_back(std::move(columns));
+    }
+    return result;
+}
+
+void report_unwritable_genotypes(long count, const std::string& written_as, Console& console) {
+    if (count == 0) return;
+    console.warn(std::to_string(count) + (count == 1 ? " genotype" : " genotypes") +
+                       " held unwritable allele codes, written as " + written_as);
+}
+
+bool load_genotypes_for_writing(const std::string& command_word, const Settings& settings, GenotypeTable& table,
+                                Console& console) {
+    console.title(command_word);
+    console.say(2, "Loading data ...", Line::Open);
+
+    read_genotype_table_by_position(settings, table, console);
+    table.malformed.report(console);
+    if (table.unreadable) return false;
+    if (!table.has_format) {
+        console.warn("This VCF file does not have a FORMAT field. Please check the VCF file");
+        console.fail();
+        return false;
+    }
+    if (table.genotypes.loci() == 0) {
+        console.warn("No data following these parameters");
+        console.fail();
+        return false;
+    }
+    console.say(2, "Loading data ... done");
+    return true;
+}

@@ -1,0 +1,199 @@
+// Genotypes held for the conversions that write sample by sample (haploview,
+// arlequin, genepop): the whole VCF must be read before the first sample line
+// can be written, so every genotype is kept as a two-byte code into a
+// dictionary of the distinct genotype texts, locus by locus.
+#pragma once
+
+#include <cstddef>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "io/region_window.h"
+
+class Console;
+struct Settings;
+
+// Numbers the distinct genotype texts (the part of a sample column before the
+// first ":"). A file holds few of them (0/0, 0/1, ./., ...), so the writers
+// work out each one's output once.
+class GenotypeDictionary {
+public:
+    // Given instead of a new number once every number is taken.
+    static constexpr uint16_t kFull = 0xFFFF;
+    static constexpr size_t kCapacity = 0xFFFF;
+
+    GenotypeDictionary();
+
+    uint16_t code(std::string_view text) {
+        if (text.size() <= 7) {
+            uint64_t key = short_key(text);
+            size_t slot = slot_of(key);
+            while (short_keys_[slot] != 0) {
+                if (short_keys_[slot] == key) return short_codes_[slot];
+                slot = (slot + 1) & (short_keys_.size() - 1);
+            }
+            return add_short(text, key, slot);
+        }
+        return long_code(text);
+    }
+
+    size_t size() const { return texts_.size(); }
+    const std::string& text(uint16_t code) const { return texts_[code]; }
+
+private:
+    static uint64_t short_key(std::string_view text) {
+        uint64_t bytes = 0;
+        for (size_t i = 0; i < text.size(); ++i) bytes |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+        return (bytes << 8) | (text.size() + 1);  // never 0: 0 marks a free slot
+    }
+    size_t slot_of(uint64_t key) const {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & (short_keys_.size() - 1);
+    }
+    uint16_t add_short(std::string_view text, uint64_t key, size_t slot);
+    uint16_t long_code(std::string_view text);
+
+    std::vector<std::string> texts_;
+    std::vector<uint64_t> short_keys_;
+    std::vector<uint16_t> short_codes_;
+    size_t short_used_ = 0;
+    std::unordered_map<std::string, uint16_t> long_codes_;
+};
+
+// Genotype codes, one per sample and locus. Loci are stored in chunks of a
+// fixed count; inside a chunk the codes are kept sample by sample, so a
+// writer reads each sample's codes as contiguous runs, and a growing table
+// is never copied. Loci arrive row by row into a small tile that is turned
+// into that layout every 64 loci. Codes take one byte each while they all
+// fit in one (a file holds few distinct genotypes), two bytes from then on.
+class GenotypeMatrix {
+public:
+    void reset(size_t samples);
+    size_t samples() const { return samples_; }
+    size_t loci() const { return loci_; }
+
+    // The slots of the next locus: set(sample, code) for every sample, then
+    // commit_locus(). Without a commit the next begin_locus() reuses them.
+    struct Row {
+        uint16_t* codes;
+        void set(size_t sample, uint16_t code) { codes[sample] = code; }
+    };
+    Row begin_locus() { return Row{tile_.data() + (loci_ - stored_) * samples_}; }
+    void commit_locus() {
+        if (++loci_ - stored_ == kTile) store_tile();
+    }
+    // Stores the last loci; call once all loci are in, before for_each_locus.
+    void seal() {
+        if (loci_ > stored_) store_tile();
+    }
+
+    // Calls visit(locus, code) for every locus of `sample`, in locus order.
+    template <typename Visit>
+    void for_each_locus(size_t sample, Visit&& visit) const {
+        if (wide_) visit_codes<uint16_t>(sample, visit);
+        else visit_codes<uint8_t>(sample, visit);
+    }
+
+private:
+    static constexpr size_t kTile = 64;
+    void store_tile();
+    void widen();
+
+    template <typename Code, typename Visit>
+    void visit_codes(size_t sample, Visit& visit) const {
+        for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
+            size_t first = chunk * kTile;
+            size_t count = std::min(kTile, stored_ - first);
+            const Code* codes = reinterpret_cast<const Code*>(chunks_[chunk].get()) + sample * kTile;
+            for (size_t i = 0; i < count; ++i) visit(first + i, static_cast<uint16_t>(codes[i]));
+        }
+    }
+
+    size_t samples_ = 0;
+    size_t loci_ = 0;
+    size_t stored_ = 0;  // loci moved from the tile into the chunks
+    bool wide_ = false;  // two bytes per code
+    std::vector<uint16_t> tile_;
+    std::vector<std::unique_ptr<uint16_t[]>> chunks_;  // kTile loci each, narrow or wide codes
+};
+
+// The first two allele codes of a genotype text, cut at "/" or "|" alike
+// (phase is dropped). A lone "." is a missing genotype: two "." codes.
+struct AlleleCodes {
+    std::string_view first;
+    std::string_view second;
+    bool has_second = false;
+};
+AlleleCodes split_allele_codes(std::string_view genotype);
+
+// An allele number: a non-empty run of decimal digits and nothing else.
+bool read_allele_number(std::string_view code, long& number);
+
+// What the conversions read from a VCF.
+struct GenotypeTable {
+    bool has_header = false;
+    bool has_format = false;
+    std::string first_header_column;        // its length sets arlequin's indent
+    std::vector<std::string> sample_names;  // the header columns after FORMAT
+    std::vector<std::string> positions;     // POS text of every kept line (arlequin, genepop)
+    GenotypeDictionary dictionary;
+    GenotypeMatrix genotypes;
+    MalformedLines malformed;
+    bool unreadable = false;                // the input failed to open or read (already reported)
+};
+
+// Hooks of the reading pass; `columns` holds the columns up to the first
+// sample column (at least `min_columns` of them).
+struct LocusHooks {
+    // A data line with fewer columns than this, or than the header, is malformed.
+    size_t min_columns = 2;
+    // Judged before the region window: false skips the line.
+    std::function<bool(const std::vector<std::string_view>&)> wanted;
+    // Called for each kept line, before its genotypes are stored.
+    std::function<void(const std::vector<std::string_view>&)> keep;
+};
+
+// One pass over the VCF `path`: the first column header line sets the sample
+// columns (those after the last "FORMAT"); every data line inside the region
+// window with at least the header's columns becomes a locus (columns past
+// the header's are ignored). A trailing
+// "\r" (Windows line ends) is not part of any line.
+void read_genotype_table(const std::string& path, int threads, const RegionWindow& window, const LocusHooks& hooks,
+                         GenotypeTable& table, Console& console);
+
+// The arlequin and genepop reading: every line in the window is a locus,
+// known by its POS text.
+void read_genotype_table_by_position(const Settings& settings, GenotypeTable& table, Console& console);
+
+// The common start of arlequin and genepop: the title, "Loading data ...",
+// the table of the input by position. False (with the warnings and a failed
+// run) when there is nothing to write.
+bool load_genotypes_for_writing(const std::string& command_word, const Settings& settings, GenotypeTable& table,
+                                Console& console);
+
+// Population file: "sample,population" per line. Populations in byte-wise
+// order of their names; samples in file order. Lines that are empty or hold
+// no comma are skipped and counted in one warning; a trailing "\r" is not
+// part of the population name.
+struct PopulationTable {
+    std::map<std::string, std::vector<std::string>> populations;
+    int skipped_lines = 0;     // empty or without a comma
+    bool unreadable = false;   // already reported
+};
+void read_population_file(const std::string& path, int threads, PopulationTable& table, Console& console);
+
+// The sample columns to write for each population: listed samples absent
+// from the VCF are left out. Index i of the result is the i-th population.
+std::vector<std::vector<size_t>> population_columns(const PopulationTable& table,
+                                                    const std::vector<std::string>& sample_names);
+
+// The common warning of the three writers for genotypes whose allele codes
+// their format cannot show (those alleles are written as missing); nothing
+// when `count` is 0.
+void report_unwritable_genotypes(long count, const std::string& written_as, Console& console);

@@ -1,0 +1,144 @@
+// haploview: the biallelic single-base sites of a VCF as a PED file (two
+// allele letters per site and sample, phase ignored) and a marker file named
+// after the input.
+
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "commands/genotype_table.h"
+#include "io/output_set.h"
+#include "io/paths.h"
+#include "run/console.h"
+
+namespace {
+
+std::vector<HelpOption> help_haploview(const Settings&) {
+    return {
+        {"input", "the input VCF file [mandatory]"},
+        {"output", "the PED file to be created"},
+        {"chr", "the chromosome to be considered"},
+        {"start", "start processing from this position"},
+        {"end", "process variants to this position"},
+        {"--quiet", "quiet mode"},
+    };
+}
+
+enum HaploviewOutput { kPed, kMarkers };
+
+// The PED file, and the marker file named after the input whatever output= says.
+std::vector<std::string> haploview_outputs(const Settings& settings) {
+    return {settings.v_output, file_name_without_extension(settings.v_input) + ".map"};
+}
+
+// Which letter each allele of a genotype takes: 0 REF, 1 ALT, 2 N.
+struct PedGenotype {
+    unsigned char first = 2;
+    unsigned char second = 2;
+    bool unwritable = false;
+};
+
+std::vector<PedGenotype> ped_genotypes(const GenotypeDictionary& dictionary) {
+    std::vector<PedGenotype> result(dictionary.size() + 1);
+    auto allele = [](std::string_view code, bool present, bool& unwritable) -> unsigned char {
+        if (present && code == ".") return 2;
+        long number = 0;
+        if (!present || !read_allele_number(code, number) || number > 1) {
+            unwritable = true;
+            return 2;
+        }
+        return static_cast<unsigned char>(number);
+    };
+    for (size_t code = 0; code < dictionary.size(); ++code) {
+        AlleleCodes alleles = split_allele_codes(dictionary.text(static_cast<uint16_t>(code)));
+        PedGenotype& genotype = result[code];
+        genotype.first = allele(alleles.first, true, genotype.unwritable);
+        genotype.second = allele(alleles.second, alleles.has_second, genotype.unwritable);
+    }
+    result.back().unwritable = true;  // texts the dictionary had no room for
+    return result;
+}
+
+// A one-base allele column as its PED letter; "." (and an empty column) is N.
+char allele_letter(std::string_view column) {
+    if (column.empty() || column[0] == '.') return 'N';
+    return column[0];
+}
+
+void check_haploview(const Settings& settings, Console& console, OutputSet& outputs) {
+    console.title("haploview");
+    console.say(2, "Loading data ...", Line::Open);
+
+    GenotypeTable table;
+    std::string markers;       // the marker file, one line per kept site
+    std::vector<char> letters;  // REF, ALT, 'N' for each kept site
+    LocusHooks hooks;
+    hooks.min_columns = 5;
+    // Biallelic single-base sites only: multi-allelic sites and indels are left out.
+    hooks.wanted = [](const std::vector<std::string_view>& columns) {
+        return columns[4].size() <= 1 && columns[3].size() <= 1;
+    };
+    hooks.keep = [&](const std::vector<std::string_view>& columns) {
+        markers.append(columns[0]).append("\t").append(columns[2]).append("\t0\t").append(columns[1]).append("\n");
+        letters.push_back(allele_letter(columns[3]));
+        letters.push_back(allele_letter(columns[4]));
+        letters.push_back('N');
+    };
+    read_genotype_table(settings.v_input, settings.v_threads, RegionWindow(settings.v_chr, settings.vstart, settings.vend),
+                        hooks, table, console);
+    table.malformed.report(console);
+    if (table.unreadable) return;
+    if (!table.has_format) {
+        console.warn("This VCF file does not have a FORMAT field. Please check the VCF file");
+        console.fail();
+        return;
+    }
+
+    console.say(2, "Loading ... done");
+    console.say(2, "Printing PED/INFO file ... ", Line::Open);
+
+    const std::vector<PedGenotype> shown = ped_genotypes(table.dictionary);
+    const size_t full = shown.size() - 1;
+    long unwritable = 0;
+    OutputFile& ped = outputs.open(kPed);
+    std::string line;
+    for (size_t sample = 0; sample < table.sample_names.size(); ++sample) {
+        const std::string& name = table.sample_names[sample];
+        const size_t head = name.size() * 2 + 9;
+        line.resize(head + 4 * table.genotypes.loci());
+        line.replace(0, head, name + " " + name + " 0 0 0 0");
+        char* out = &line[head];
+        table.genotypes.for_each_locus(sample, [&](size_t locus, uint16_t code) {
+            const PedGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
+            const char* site = &letters[3 * locus];
+            out[0] = ' ';
+            out[1] = site[genotype.first];
+            out[2] = ' ';
+            out[3] = site[genotype.second];
+            out += 4;
+            unwritable += genotype.unwritable;
+        });
+        ped.write_line(line);
+    }
+    ped.close();
+    OutputFile& marker_file = outputs.open(kMarkers);
+    marker_file.write(markers);
+    marker_file.close();
+    report_unwritable_genotypes(unwritable, "N", console);
+
+    console.say(2, "Printing PED/INFO file ... done");
+    console.say(2, "Output file: " + settings.v_output);
+}
+
+}  // namespace
+
+const Command haploview_command = {
+    "haploview",
+    "recode VCF to PED for haploview (unphased)",
+    CommandFamily::Conversion,
+    {{&Settings::v_input, kInputMissing}},
+    ".ped",
+    help_haploview,
+    haploview_outputs,
+    check_haploview,
+};

@@ -1,0 +1,180 @@
+// hfilter: tests six INFO annotations against thresholds; passing lines get
+// PASS in their FILTER column, failing lines are copied as they are and
+// listed with their failed tests in a log next to the output.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/commands.h"
+#include "commands/hfilter.h"
+#include "io/line_reader.h"
+#include "io/output_set.h"
+#include "io/region_window.h"
+#include "run/console.h"
+#include "text/fields.h"
+#include "text/numbers.h"
+
+namespace {
+
+// Appends the code of a failed test (",QD") when `value` fails the test of `key`.
+void test_entry(std::string_view key, float value, const Settings& settings, std::string& failed) {
+    // Strict comparisons: a value equal to a threshold passes, NaN passes all.
+    if (key == "QD") {
+        if (value < settings.v_qd) failed += ",QD";
+    } else if (key == "FS") {
+        if (value > settings.v_fs) failed += ",FS";
+    } else if (key == "SOR") {
+        if (value > settings.v_sor) failed += ",SOR";
+    } else if (key == "MQ") {
+        if (value < settings.v_mq) failed += ",MQ";
+    } else if (key == "MQRankSum") {
+        if (value < settings.v_mqr_min || value > settings.v_mqr_max) failed += ",MQRankSum";
+    } else if (key == "ReadPosRankSum") {
+        if (value < settings.v_rprs_min || value > settings.v_rprs_max) failed += ",ReadPosRankSum";
+    }
+}
+
+bool is_tested_key(std::string_view key) {
+    return key == "QD" || key == "FS" || key == "SOR" || key == "MQ" || key == "MQRankSum" ||
+           key == "ReadPosRankSum";
+}
+
+}  // namespace
+
+void hard_filter_info(std::string_view info, const Settings& settings, std::string& failed) {
+    failed.clear();
+    size_t start = 0;
+    for (;;) {
+        size_t end = info.find(';', start);
+        std::string_view entry = info.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        size_t equals = entry.find('=');
+        std::string_view key = entry.substr(0, equals);
+        // A key without "=" or with a value that is no number cannot be tested.
+        if (equals != std::string_view::npos && is_tested_key(key)) {
+            std::string_view value = entry.substr(equals + 1);
+            value = value.substr(0, value.find('='));
+            if (std::optional<float> number = read_float(value)) test_entry(key, *number, settings, failed);
+        }
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+}
+
+namespace {
+
+std::vector<HelpOption> help_hard_filter(const Settings& settings) {
+    return {
+        {"input", "the input VCF file [mandatory]"},
+        {"output", "the VCF file to be created"},
+        {"chr", "the chromosome to be considered"},
+        {"start", "start processing from this position"},
+        {"end", "process variants to this position"},
+        {"QD", "QualByDepth threshold [default: " + format_float(settings.v_qd) + "]"},
+        {"FS", "FisherStrand [default: " + format_float(settings.v_fs) + "]"},
+        {"SOR", "StrandOddsRatio [default: " + format_float(settings.v_sor) + "]"},
+        {"MQ", "RMSMappingQuality [default: " + format_float(settings.v_mq) + "]"},
+        {"MQR_min", "MQRankSum/MappingQualityRankSumTest [default: " + format_float(settings.v_mqr_min) + "]"},
+        {"MQR_max", "MQRankSum/MappingQualityRankSumTest [default: " + format_float(settings.v_mqr_max) + "]"},
+        {"RPRS_min", "ReadPosRankSumTest [default: " + format_float(settings.v_rprs_min) + "]"},
+        {"RPRS_max", "ReadPosRankSumTest [default: " + format_float(settings.v_rprs_max) + "]"},
+        {"--quiet", "quiet mode"},
+    };
+}
+
+// The output VCF and the log of failed tests beside it.
+std::vector<std::string> hfilter_outputs(const Settings& settings) {
+    return {settings.v_output, settings.v_output + ".log"};
+}
+
+void check_hard_filter(const Settings& settings, Console& console, OutputSet& outputs) {
+    OutputFile& output = outputs.open(0);
+    OutputFile& log = outputs.open(1);
+
+    console.title("hfilter");
+    console.say(2, "Loading and processing ...", Line::Open);
+
+    const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
+    MalformedLines malformed;
+    int filter_index = 0;
+    int info_index = 0;
+    int passing = 0;
+    int failing = 0;
+    std::string failed;
+    std::vector<std::string_view> columns;
+    std::string_view line;
+    // With chr= an indexed BGZF input is entered at the chromosome.
+    LineReader reader(settings.v_input, settings.v_threads, &window);
+    while (reader.next(line)) {
+        const LineKind kind = classify_line(line);
+        if (kind == LineKind::Empty) continue;
+        if (kind == LineKind::Meta) {
+            output.write_line(line);
+            continue;
+        }
+        if (kind == LineKind::ColumnHeader) {
+            output.write_line("##FILTER=<ID=PASS,Description=\"Passing filter\">");
+            output.write_line(line);
+            split_fields(line, '\t', columns);
+            filter_index = find_column_index(columns, "FILTER", filter_index);
+            info_index = find_column_index(columns, "INFO", info_index);
+            continue;
+        }
+        // Sample columns are never looked at: cut only up to the site, FILTER and INFO.
+        const size_t needed =
+            std::max({size_t{5}, static_cast<size_t>(filter_index) + 1, static_cast<size_t>(info_index) + 1});
+        split_leading_fields(line, '\t', needed, columns);
+        const WindowVerdict verdict = window.judge(columns, malformed);
+        if (verdict == WindowVerdict::Skip) continue;
+        if (verdict == WindowVerdict::Stop) break;
+        if (columns.size() < needed) {
+            malformed.too_few_columns();
+            continue;
+        }
+
+        hard_filter_info(columns[static_cast<size_t>(info_index)], settings, failed);
+        if (failed.empty()) {
+            const std::string_view filter = columns[static_cast<size_t>(filter_index)];
+            const size_t filter_begin = static_cast<size_t>(filter.data() - line.data());
+            output.write(line.substr(0, filter_begin));
+            output.write("PASS");
+            output.write(line.substr(filter_begin + filter.size()));
+            output.write("\n");
+            ++passing;
+        } else {
+            const std::string_view alt = columns[4];
+            log.write(line.substr(0, static_cast<size_t>(alt.data() - line.data()) + alt.size()));
+            log.write("\t");
+            log.write_line(std::string_view(failed).substr(1));
+            output.write_line(line);
+            ++failing;
+        }
+    }
+    report_unreadable_input(reader, settings.v_input, console);
+    malformed.report(console);
+
+    // 0 of 0 lines passing reads as 0 %, not as nan.
+    const int tested = passing + failing;
+    const float percentage = tested == 0 ? 0.0f : static_cast<float>(passing) / static_cast<float>(tested) * 100.0f;
+    console.say(2, "Loading and processing ... done");
+    console.say(2, "Number of variants passing hard-filtering: " + std::to_string(passing) + " (" +
+                       format_float(percentage) + " %)");
+    console.say(2, "Output file: " + settings.v_output);
+    output.close();
+    log.close();
+}
+
+}  // namespace
+
+const Command hfilter_command = {
+    "hfilter",
+    "hard-filtering variants",
+    CommandFamily::Checking,
+    {{&Settings::v_input, kInputMissing}},
+    ".hfilter.vcf",
+    help_hard_filter,
+    hfilter_outputs,
+    check_hard_filter,
+};

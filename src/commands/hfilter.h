@@ -1,0 +1,14 @@
+// The INFO tests of hfilter, apart from the file handling.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct Settings;
+
+// Tests the six annotations found in `info` against the thresholds of
+// `settings`. `failed` receives the codes of the failed tests in INFO order,
+// each with a leading comma (",FS,QD"); it stays empty when every test
+// passes. An entry whose value is not a number, or that has no "=", is not
+// tested.
+void hard_filter_info(std::string_view info, const Settings& settings, std::string& failed);

@@ -1,0 +1,329 @@
+// statistics: counts homozygous, heterozygous and missing genotypes per
+// variant and per sample on the per-variant engine, and writes them as a
+// plain-text report once every variant is counted.
+
+#include "commands/statistics.h"
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/commands.h"
+#include "engine/variant_engine.h"
+#include "io/line_reader.h"
+#include "io/output_set.h"
+#include "io/region_window.h"
+#include "run/console.h"
+#include "text/fields.h"
+#include "text/genotype.h"
+#include "text/numbers.h"
+
+GenotypeTally classify_genotype(std::string_view gt) {
+    GenotypeTally tally;
+    if (gt.empty() || is_dot(gt)) {
+        tally.missing = 2;
+        tally.double_missing = 1;
+        return tally;
+    }
+    const Alleles alleles = split_alleles(gt, call_separator(gt));
+    const std::string_view a1 = alleles.first;
+    const std::string_view a2 = alleles.count == 1 ? alleles.first : alleles.second;  // haploid: the one allele twice
+    const bool missing1 = is_dot(a1);
+    const bool missing2 = is_dot(a2);
+    const bool same = same_text(a1, a2);
+    if (same && !missing1) tally.homozygous = 1;
+    if (!same && !missing1 && !missing2) tally.heterozygous = 1;
+    if (missing1 && missing2) tally.double_missing = 1;
+    tally.missing = static_cast<int>(missing1) + static_cast<int>(missing2);
+    return tally;
+}
+
+namespace {
+
+// A genotype falls in one of four classes; a variant's result keeps one
+// byte per sample column, and the main thread counts the classes per column.
+enum GenotypeClass : uint8_t { kHomozygous, kHeterozygous, kOneMissing, kBothMissing, kClasses };
+
+GenotypeClass class_of(const GenotypeTally& tally) {
+    if (tally.homozygous) return kHomozygous;
+    if (tally.heterozygous) return kHeterozygous;
+    return tally.double_missing ? kBothMissing : kOneMissing;
+}
+
+GenotypeTally tally_of(const std::array<int, kClasses>& counts) {
+    GenotypeTally tally;
+    tally.homozygous = counts[kHomozygous];
+    tally.heterozygous = counts[kHeterozygous];
+    tally.missing = counts[kOneMissing] + 2 * counts[kBothMissing];
+    tally.double_missing = counts[kBothMissing];
+    return tally;
+}
+
+// The header columns in force and where FORMAT is among them.
+struct StatisticsHeader {
+    std::vector<std::string> columns;
+    int format_index = 0;
+};
+
+struct VariantCount {
+    bool counted = false;  // false: too few columns
+    int pos = 0;
+    GenotypeTally tally;
+    std::vector<uint8_t> classes;  // per sample column named by the header
+    const StatisticsHeader* header = nullptr;
+};
+
+// Counts one data line into `result`. Sample columns beyond the header's have
+// no name and are not counted.
+void count_variant(std::string_view line, const StatisticsHeader& header, VariantCount& result) {
+    thread_local std::vector<std::string_view> fields;
+    const size_t format_index = static_cast<size_t>(header.format_index);
+    result.tally = GenotypeTally{};
+    result.classes.clear();
+    // The fixed columns up to FORMAT; the sample columns are walked below.
+    split_leading_fields(line, '\t', format_index + 1, fields);
+    result.counted = fields.size() > format_index;
+    if (!result.counted) return;
+    const std::string_view format = fields[format_index];
+
+    split_fields(format, ':', fields);
+    size_t gt_position = fields.size();
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i] == "GT") gt_position = i;
+    if (gt_position == fields.size()) return;  // no GT: a row of zeros
+
+    const char* const end = line.data() + line.size();
+    const char* cursor = format.data() + format.size();
+    // A later header without FORMAT keeps the earlier FORMAT index, which
+    // may then lie past its last column: no sample column is named.
+    const size_t column_count = header.columns.size();
+    const size_t samples_named = column_count > format_index + 1 ? column_count - format_index - 1 : 0;
+    while (cursor < end && result.classes.size() < samples_named) {
+        ++cursor;  // the tab before this sample column
+        size_t subfield = 0;
+        while (subfield < gt_position) {
+            while (cursor < end && *cursor != ':' && *cursor != '\t') ++cursor;
+            if (cursor == end || *cursor == '\t') break;
+            ++cursor;
+            ++subfield;
+        }
+        const char* gt_begin = cursor;
+        if (subfield == gt_position)
+            while (cursor < end && *cursor != ':' && *cursor != '\t') ++cursor;
+        // A column without a GT subfield gives an empty GT.
+        const GenotypeTally genotype =
+            classify_genotype(std::string_view(gt_begin, static_cast<size_t>(cursor - gt_begin)));
+        result.classes.push_back(class_of(genotype));
+        result.tally.add(genotype);
+        if (cursor < end && *cursor != '\t') {
+            const void* tab = std::memchr(cursor, '\t', static_cast<size_t>(end - cursor));
+            cursor = tab ? static_cast<const char*>(tab) : end;
+        }
+    }
+}
+
+class StatisticsCommand {
+public:
+    using Header = StatisticsHeader;
+    using Result = VariantCount;
+
+    explicit StatisticsCommand(const Settings& settings) : window_(settings.v_chr, settings.vstart, settings.vend) {
+        headers_.push_back(std::make_unique<const Header>());
+    }
+
+    engine::Admission<Header> admit(std::string_view line) {
+        const LineKind kind = classify_line(line);
+        if (kind == LineKind::Meta) return engine::Admission<Header>::skip();
+        if (kind == LineKind::ColumnHeader) {
+            split_fields(line, '\t', columns_);
+            Header header;
+            header.columns.assign(columns_.begin(), columns_.end());
+            header.format_index = find_column_index(columns_, "FORMAT", headers_.back()->format_index);
+            headers_.push_back(std::make_unique<const Header>(std::move(header)));
+            have_header_ = true;
+            names_pending_ = true;
+            return engine::Admission<Header>::skip();
+        }
+        // The header's names are entered at the next other line.
+        if (names_pending_) {
+            const Header& header = *headers_.back();
+            total_samples_ = static_cast<int>(header.columns.size()) - header.format_index - 1;
+            for (size_t j = static_cast<size_t>(header.format_index) + 1; j < header.columns.size(); ++j)
+                sample_list_[header.columns[j]] = 1;
+            names_pending_ = false;
+        }
+        if (kind == LineKind::Empty) return engine::Admission<Header>::skip();
+        if (!have_header_) {  // no sample names to count under
+            malformed_.before_header();
+            return engine::Admission<Header>::skip();
+        }
+        split_leading_fields(line, '\t', 2, columns_);
+        const WindowVerdict verdict = window_.judge(columns_);
+        if (verdict == WindowVerdict::Skip) return engine::Admission<Header>::skip();
+        if (verdict == WindowVerdict::Stop) return engine::Admission<Header>::stop();
+        int pos = 0;
+        if (verdict == WindowVerdict::BadPosition || (columns_.size() >= 2 && !read_int(columns_[1], pos))) {
+            malformed_.bad_position();
+            return engine::Admission<Header>::skip();
+        }
+        if (columns_.size() < 2) {
+            malformed_.too_few_columns();
+            return engine::Admission<Header>::skip();
+        }
+        return engine::Admission<Header>::queue(pos, headers_.back().get());
+    }
+
+    void judge(const engine::Variant<Header>& variant, Result& result) const {
+        count_variant(variant.line, *variant.header, result);
+        result.pos = variant.pos;
+        result.header = variant.header;
+    }
+
+    void before_results() {}
+
+    void take(Result& result) {
+        if (!result.counted) {
+            malformed_.too_few_columns();
+            return;
+        }
+        // Counts so far belong to the names of the header they were made under.
+        if (result.header != counting_header_) fold_columns(result.header);
+        const size_t first = static_cast<size_t>(result.header->format_index) + 1;
+        for (size_t i = 0; i < result.classes.size(); ++i) ++column_counts_[first + i][result.classes[i]];
+        total_missing_ += result.tally.missing;
+        positions_.push_back(result.pos);
+        variant_tallies_.push_back(result.tally);
+    }
+
+    // Moves the per-column counts to the sample names of their header.
+    void fold_columns(const Header* next = nullptr) {
+        if (counting_header_) {
+            const std::vector<std::string>& names = counting_header_->columns;
+            for (size_t j = static_cast<size_t>(counting_header_->format_index) + 1;
+                 j < column_counts_.size() && j < names.size(); ++j)
+                sample_tallies_[names[j]].add(tally_of(column_counts_[j]));
+        }
+        counting_header_ = next;
+        column_counts_.assign(next ? next->columns.size() : 0, {});
+    }
+
+    void write_report(const Settings& settings, OutputFile& report) const {
+        report.write_line(std::string(Program_name) + "::statistics");
+        report.write_line("General info");
+        if (!settings.vstart.empty()) report.write_line("Starting point: " + settings.vstart);
+        if (!settings.vend.empty()) report.write_line("Ending point: " + settings.vend);
+        report.write_line("Number of samples: " + std::to_string(total_samples_));
+        report.write_line("Number of variants: " + std::to_string(positions_.size()));
+        report.write_line("Number of missing alleles: " + std::to_string(total_missing_));
+        report.write_line("");
+        report.write_line("Statistics per variant");
+        report.write_line("Variant\tHomozygous\tHeterozygous\tmissings\tdouble-missings");
+        std::string row;
+        for (size_t i = 0; i < positions_.size(); ++i) {
+            row.clear();
+            append_int(row, positions_[i]);
+            append_tally(row, variant_tallies_[i]);
+            report.write_line(row);
+        }
+        report.write_line("");
+        report.write_line("Statistics per sample");
+        report.write_line("Sample\tHomozygous\tHeterozygous\tmissings\tdouble-missings");
+        for (const auto& entry : sample_list_) {
+            const auto found = sample_tallies_.find(entry.first);
+            const GenotypeTally tally = found == sample_tallies_.end() ? GenotypeTally{} : found->second;
+            row = entry.first;
+            append_tally(row, tally);
+            if (tally.heterozygous == 0) row += "\twarning:monomorphic";
+            report.write_line(row);
+        }
+    }
+
+    const RegionWindow& window() const { return window_; }
+    MalformedLines& malformed() { return malformed_; }
+
+private:
+    static void append_tally(std::string& row, const GenotypeTally& tally) {
+        for (int count : {tally.homozygous, tally.heterozygous, tally.missing, tally.double_missing}) {
+            row += '\t';
+            append_int(row, count);
+        }
+    }
+
+    RegionWindow window_;
+    MalformedLines malformed_;
+    std::vector<std::string_view> columns_;
+    std::vector<std::unique_ptr<const Header>> headers_;
+    bool have_header_ = false;
+    bool names_pending_ = true;
+    int total_samples_ = 0;
+    std::map<std::string, int> sample_list_;  // sample names, in byte order
+    const Header* counting_header_ = nullptr;
+    std::vector<std::array<int, kClasses>> column_counts_;  // per header column
+    std::map<std::string, GenotypeTally> sample_tallies_;    // per sample name
+    long long total_missing_ = 0;
+    std::vector<int> positions_;                 // POS of every counted variant, in input order
+    std::vector<GenotypeTally> variant_tallies_; // the counts of positions_[i]
+};
+
+std::vector<HelpOption> help_statistics(const Settings& settings) {
+    return {
+        {"input", "the input VCF file [mandatory]"},
+        {"output", "the statistics file to be created"},
+        {"threads", "number of additional threads (default: " + std::to_string(settings.v_threads) + ")"},
+        {"--quiet", "quiet mode"},
+    };
+}
+
+std::vector<std::string> statistics_outputs(const Settings& settings) { return {settings.v_output}; }
+
+// The input could not be read: "error", the reason among the warnings, no report.
+void report_error(const LineReader& reader, const Settings& settings, Console& console) {
+    console.raw("error");
+    report_unreadable_input(reader, settings.v_input, console);
+}
+
+void check_statistics(const Settings& settings, Console& console, OutputSet& outputs) {
+    console.title("statistics");
+    console.say(2, "Loading and processing ...", Line::Open);
+
+    StatisticsCommand command(settings);
+    // With chr= an indexed BGZF input is entered at the chromosome.
+    LineReader reader(settings.v_input, settings.v_threads, &command.window());
+    if (!reader.is_open()) {
+        report_error(reader, settings, console);
+        return;
+    }
+    engine::Options options;
+    options.threads = settings.v_threads;
+    options.flush_point = engine::FlushPoint::Never;
+    engine::run_variants(command, reader, options, console);
+    if (reader.failed()) {
+        report_error(reader, settings, console);
+        command.malformed().report(console);
+        return;
+    }
+    command.malformed().report(console);
+    command.fold_columns();
+
+    console.say(2, "Loading and processing ... done");
+    OutputFile& report = outputs.open(0);
+    command.write_report(settings, report);
+    report.close();
+}
+
+}  // namespace
+
+const Command statistics_command = {
+    "statistics",
+    "print some VCF statistics",
+    CommandFamily::Checking,
+    {{&Settings::v_input, kInputMissing}},
+    ".stat.txt",
+    help_statistics,
+    statistics_outputs,
+    check_statistics,
+};

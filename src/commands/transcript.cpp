@@ -1,0 +1,170 @@
+// transcript: the haplotype sequences of every sample over the segments of a
+// BED file, joined record by record into one FASTA file: each record holds
+// its segments' sequences in the order of their starts.
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "commands/commands.h"
+#include "commands/haplotypes.h"
+#include "io/line_reader.h"
+#include "io/output_set.h"
+#include "run/console.h"
+#include "text/fields.h"
+#include "text/numbers.h"
+
+namespace {
+
+// Whole text, optional sign and digits only, within 32 bits.
+bool read_decimal(std::string_view text, int& value) {
+    const size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (digits == text.size()) return false;
+    for (size_t i = digits; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return read_int(text, value);
+}
+
+struct Segment {
+    std::string chromosome;
+    std::string start;
+    std::string end;
+};
+
+// Segments by their start; a later line with the same start replaces the
+// earlier one.
+std::map<int, Segment> read_segments(const Settings& settings, Console& console) {
+    std::map<int, Segment> segments;
+    long unusable_lines = 0;
+    LineReader bed(settings.v_bed, settings.v_threads);
+    std::vector<std::string_view> columns;
+    std::string_view line;
+    while (bed.next(line)) {
+        if (line.empty()) continue;
+        int start = 0;
+        if (split_leading_fields(line, '\t', 3, columns) < 3 || !read_decimal(columns[1], start)) {
+            ++unusable_lines;
+            continue;
+        }
+        segments[start] = {std::string(columns[0]), std::string(columns[1]), std::string(columns[2])};
+    }
+    report_unreadable_input(bed, settings.v_bed, console);
+    if (unusable_lines > 0)
+        console.warn(std::to_string(unusable_lines) + (unusable_lines == 1 ? " BED line was" : " BED lines were") +
+                     " skipped (fewer than 3 columns or no numeric start)");
+    return segments;
+}
+
+// The records in byte order of their names ("NAME_h1", "NAME_h2"), each
+// with its haplotype of every usable segment in turn; a name that several
+// sample columns share gathers all of theirs, in column order.
+void write_joined(OutputFile& output, const haplo::VariantTable& table, const haplo::ReferenceCut& cut,
+                  const std::vector<haplo::Window>& windows, const std::vector<bool>& usable,
+                  std::vector<char>& not_applied) {
+    if (std::find(usable.begin(), usable.end(), true) == usable.end()) return;
+    std::map<std::string, std::vector<std::pair<size_t, int>>> records;
+    for (size_t sample = 0; sample < table.samples.size(); ++sample)
+        for (int h = 0; h < 2; ++h) records[table.samples[sample] + (h == 0 ? "_h1" : "_h2")].push_back({sample, h});
+    std::string haplotype;
+    for (const auto& [name, haplotypes] : records) {
+        output.write(">");
+        output.write_line(name);
+        for (size_t s = 0; s < windows.size(); ++s) {
+            if (!usable[s]) continue;
+            for (const auto& [sample, h] : haplotypes) {
+                haplo::build_haplotype(cut.texts[s], windows[s].start, table, table.kept[s], sample, h, haplotype,
+                                       not_applied);
+                output.write(haplotype);
+            }
+        }
+        output.write("\n");
+    }
+}
+
+std::vector<HelpOption> help_transcript(const Settings&) {
+    return {
+        {"input", "the input VCF file [mandatory]"},
+        {"reference", "a reference sequence in fasta format [madatory]"},
+        {"output", "the fasta file to be created"},
+        {"bed", "a BED file with all the segments"},
+        {"--quiet", "quiet mode"},
+    };
+}
+
+std::vector<std::string> transcript_outputs(const Settings& settings) { return {settings.v_output}; }
+
+void check_transcript(const Settings& settings, Console& console, OutputSet& outputs) {
+    console.title("transcript");
+    console.say(2, "Loading BED file ...", Line::Open);
+    const std::map<int, Segment> segments = read_segments(settings, console);
+    console.say(2, "Loading BED file ... done");
+
+    // Every segment's window and line filter, so that the reference and the
+    // VCF are each read once for all segments.
+    std::vector<haplo::Window> windows;
+    std::vector<haplo::LineFilter> filters;
+    bool open_bound = false;
+    for (const auto& [start, segment] : segments) {
+        filters.push_back({segment.chromosome, haplo::window_bound(segment.start), haplo::window_bound(segment.end)});
+        open_bound = open_bound || filters.back().start == 0 || filters.back().end == 0;
+    }
+    haplo::PositionScan scan;
+    if (open_bound) scan = haplo::scan_positions(settings.v_input, settings.v_threads);
+    for (const haplo::LineFilter& filter : filters) windows.push_back(haplo::resolve_window(filter.start, filter.end, scan));
+
+    haplo::ReferenceCut cut;
+    haplo::VariantTable table;
+    std::vector<char> not_applied;
+    if (!segments.empty()) {
+        cut = haplo::cut_reference(settings.v_reference, settings.v_threads, windows);
+        haplo::warn_unreadable_reference(cut, settings.v_reference, console);
+        MalformedLines malformed;
+        LineReader reader(settings.v_input, settings.v_threads);
+        table = haplo::read_variants(reader, filters, malformed);
+        report_unreadable_input(reader, settings.v_input, console);
+        malformed.report(console);
+        not_applied.assign(table.variants.size(), 0);
+    }
+    auto loaded = [&]() -> const haplo::VariantTable& { return table; };
+
+    // Each segment is checked as fasta checks its window; the sequences of
+    // the usable ones are written when the records are joined.
+    std::vector<bool> usable;
+    size_t s = 0;
+    for (const auto& [start, segment] : segments) {
+        console.say(2, "Exporting segment " + segment.chromosome + ":" + segment.start + "-" + segment.end + " ...");
+        console.say(2, "Loading reference ...", Line::Open);
+        usable.push_back(haplo::check_haplotypes(console, cut.usable[s], loaded, s));
+        if (usable.back()) {
+            console.say(2, "Creating fasta file ...", Line::Open);
+            console.say(2, "Creating fasta file ... done");
+        }
+        ++s;
+    }
+
+    console.say(2, "Joining file ... ", Line::Open);
+    OutputFile& output = outputs.open(0);
+    write_joined(output, table, cut, windows, usable, not_applied);
+    haplo::warn_not_applied(not_applied, console);
+    output.close();
+    console.say(2, "Joining file ... done");
+    console.say(2, "Output file: " + settings.v_output);
+}
+
+}  // namespace
+
+const Command transcript_command = {
+    "transcript",
+    "craate complete sequences from phased VCF using a BED file",
+    CommandFamily::Conversion,
+    {{&Settings::v_input, kInputMissing},
+     {&Settings::v_reference, haplo::kReferenceMissing},
+     {&Settings::v_bed, "The BED file could not be found."}},
+    ".fas",
+    help_transcript,
+    transcript_outputs,
+    check_transcript,
+};

@@ -1,0 +1,22 @@
+// Where the bytes of an input come from: a plain file, or gzip/BGZF
+// decompressed on the way, without the line logic noticing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Fills up to `capacity` bytes; returns the count, 0 at the end, -1 on error.
+    virtual long read(char* destination, size_t capacity) = 0;
+    // A description of the last error, for warnings.
+    virtual std::string error_text() const = 0;
+
+    // BGZF files can move to a virtual offset of their index and end at one.
+    virtual bool can_jump() const { return false; }
+    virtual bool seek(uint64_t /*virtual_offset*/) { return false; }
+    virtual void set_limit(std::optional<uint64_t> /*virtual_offset*/) {}
+};

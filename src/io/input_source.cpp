@@ -1,0 +1,348 @@
+#include "io/input_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <htslib/bgzf.h>
+#include <htslib/hfile.h>
+#include <htslib/hts.h>
+#include <htslib/tbx.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "run/settings.h"
+#include "text/fields.h"
+
+namespace {
+
+// htslib prints its own diagnostics to stderr; ours go through warnings.
+void silence_htslib() {
+    static const bool silenced = (hts_set_log_level(HTS_LOG_OFF), true);
+    (void)silenced;
+}
+
+// Text holds no control bytes but tab, line feed, vertical tab, form feed and
+// carriage return; other compressors' output always does early on.
+bool looks_like_text(const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        unsigned char c = static_cast<unsigned char>(data[i]);
+        if ((c < 0x20 && (c < '\t' || c > '\r')) || c == 0x7f) return false;
+    }
+    return true;
+}
+
+hFILE* open_file(const std::string& path, std::string& reason) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    hFILE* file = hdopen(fd, "r");
+    if (!file) {
+        reason = std::strerror(errno);
+        ::close(fd);
+    }
+    return file;
+}
+
+class PlainSource : public ByteSource {
+public:
+    PlainSource(hFILE* file, bool must_be_text) : file_(file), must_be_text_(must_be_text) {}
+    ~PlainSource() override { hclose_abruptly(file_); }
+
+    long read(char* destination, size_t capacity) override {
+        ssize_t count = hread(file_, destination, capacity);
+        if (count < 0) {
+            error_ = std::strerror(errno ? errno : EIO);
+            return -1;
+        }
+        if (must_be_text_ && count > 0) {
+            must_be_text_ = false;
+            if (!looks_like_text(destination, static_cast<size_t>(count))) {
+                error_ = "not gzip or text";
+                return -1;
+            }
+        }
+        return static_cast<long>(count);
+    }
+    std::string error_text() const override { return error_; }
+
+private:
+    hFILE* file_;
+    bool must_be_text_;
+    std::string error_;
+};
+
+// gzip or BGZF through htslib. Reads never cross a BGZF block, so a fault
+// loses nothing that came before it. BGZF from a regular file is
+// decompressed by `threads` helper threads; when that fails the rest is
+// read again on one thread from the last good offset, which finds the fault
+// exactly where a single-threaded read would.
+class CompressedSource : public ByteSource {
+public:
+    CompressedSource(std::string path, BGZF* file) : path_(std::move(path)), file_(file) {}
+    ~CompressedSource() override {
+        if (file_) bgzf_close(file_);
+    }
+
+    // Checks the file's end and starts the helper threads.
+    void prepare(bool regular_file, int threads) {
+        bgzf_ = bgzf_compression(file_) == bgzf;
+        regular_ = regular_file;
+        if (!bgzf_ || !regular_file) return;
+        // A missing end-of-file block means the file was cut at a block edge.
+        // Read such a file on one thread so that the fault is found in order.
+        missing_end_block_ = bgzf_check_EOF(file_) == 0;
+        if (missing_end_block_) return;
+        threaded_ = bgzf_mt(file_, static_cast<int>(pool_worker_count(threads)), 256) == 0;
+    }
+
+    long read(char* destination, size_t capacity) override {
+        if (failed_) return -1;
+        size_t filled = 0;
+        while (filled < capacity) {
+            long count = read_within_block(destination + filled, capacity - filled);
+            if (count < 0) {
+                failed_ = true;
+                // Hand over what came before the fault first.
+                return filled > 0 ? static_cast<long>(filled) : -1;
+            }
+            if (count == 0) break;
+            filled += static_cast<size_t>(count);
+        }
+        return static_cast<long>(filled);
+    }
+
+    std::string error_text() const override { return error_; }
+
+    // Jumps need a BGZF file that seeks and whose end is intact (a cut file
+    // is scanned, so that its fault is reported as the scan reports it).
+    bool can_jump() const override { return bgzf_ && regular_ && !missing_end_block_; }
+
+    // A seek also clears a fault, so that a reader can scan after a jump
+    // that an unfitting index sent astray.
+    bool seek(uint64_t virtual_offset) override {
+        if (!bgzf_) return false;
+        failed_ = false;
+        error_.clear();
+        file_->errcode = 0;
+        if (bgzf_seek(file_, static_cast<int64_t>(virtual_offset), SEEK_SET) < 0) {
+            if (!retry_single_threaded(virtual_offset)) {
+                error_ = "corrupt";
+                return false;
+            }
+        }
+        good_offset_ = virtual_offset;
+        return true;
+    }
+
+    void set_limit(std::optional<uint64_t> virtual_offset) override { limit_ = virtual_offset; }
+
+private:
+    long read_within_block(char* destination, size_t capacity) {
+        for (;;) {
+            if (limit_) {
+                uint64_t here = static_cast<uint64_t>(bgzf_tell(file_));
+                if (here >= *limit_) return 0;
+                if ((here >> 16) == (*limit_ >> 16))
+                    capacity = std::min<size_t>(capacity, (*limit_ & 0xffff) - (here & 0xffff));
+            }
+            int available = file_->block_length - file_->block_offset;
+            // One byte loads the next block; the rest of it comes in the next call.
+            size_t wanted = available > 0 ? std::min<size_t>(capacity, static_cast<size_t>(available)) : 1;
+            errno = 0;
+            ssize_t count = bgzf_read(file_, destination, wanted);
+            int error = errno;
+            if (count > 0) {
+                if (bgzf_) good_offset_ = static_cast<uint64_t>(bgzf_tell(file_));
+                return static_cast<long>(count);
+            }
+            if (count == 0 && file_->errcode == 0) {
+                if (missing_end_block_) {
+                    error_ = "truncated";  // no end-of-file block
+                    return -1;
+                }
+                return 0;
+            }
+            int fault = file_->errcode;
+            if (threaded_ && retry_single_threaded(good_offset_)) continue;
+            describe_fault(fault, error);
+            return -1;
+        }
+    }
+
+    bool retry_single_threaded(uint64_t virtual_offset) {
+        if (!threaded_) return false;
+        threaded_ = false;
+        std::string reason;
+        hFILE* raw = open_file(path_, reason);
+        if (!raw) return false;
+        BGZF* fresh = bgzf_hopen(raw, "r");
+        if (!fresh) {
+            hclose_abruptly(raw);
+            return false;
+        }
+        if (bgzf_seek(fresh, static_cast<int64_t>(virtual_offset), SEEK_SET) < 0) {
+            bgzf_close(fresh);
+            return false;
+        }
+        bgzf_close(file_);
+        file_ = fresh;
+        return true;
+    }
+
+    // Short texts: the warning line that shows them is cut at the console width.
+    void describe_fault(int fault, int error) {
+        if (fault & BGZF_ERR_CRC) error_ = "bad checksum";
+        else if ((fault & BGZF_ERR_IO) && error != 0) error_ = std::strerror(error);
+        else if (fault & BGZF_ERR_IO) error_ = "truncated";
+        else error_ = "corrupt";
+    }
+
+    std::string path_;
+    BGZF* file_;
+    bool bgzf_ = false;
+    bool regular_ = false;
+    bool threaded_ = false;
+    bool missing_end_block_ = false;
+    bool failed_ = false;
+    uint64_t good_offset_ = 0;
+    std::optional<uint64_t> limit_;
+    std::string error_;
+};
+
+struct RecordSpan {
+    uint64_t first = 0;  // virtual offset of the first record
+    uint64_t end = 0;    // virtual offset just after the last record
+};
+
+// The span of the records on sequence `tid` that overlap `begin` (0-based)
+// or lie after it; `span` stays empty when there is none. False when the
+// index cannot be queried.
+bool query_span(tbx_t* index, int tid, hts_pos_t begin, std::optional<RecordSpan>& span) {
+    span.reset();
+    hts_itr_t* iterator = tbx_itr_queryi(index, tid, begin, HTS_POS_MAX);
+    if (!iterator) return false;
+    for (int i = 0; i < iterator->n_off; ++i) {
+        const hts_pair64_max_t& chunk = iterator->off[i];
+        if (!span) span = RecordSpan{chunk.u, chunk.v};
+        span->first = std::min<uint64_t>(span->first, chunk.u);
+        span->end = std::max<uint64_t>(span->end, chunk.v);
+    }
+    tbx_itr_destroy(iterator);
+    return true;
+}
+
+bool older_than(const std::string& index_path, const std::string& path) {
+    struct stat index_status {}, file_status {};
+    if (::stat(index_path.c_str(), &index_status) != 0 || ::stat(path.c_str(), &file_status) != 0) return true;
+    if (index_status.st_mtim.tv_sec != file_status.st_mtim.tv_sec)
+        return index_status.st_mtim.tv_sec < file_status.st_mtim.tv_sec;
+    return index_status.st_mtim.tv_nsec < file_status.st_mtim.tv_nsec;
+}
+
+// The index laid out the way the reader and the window see a VCF: sequence
+// name in column 1, a 1-based position in column 2, '#' lines left out.
+bool laid_out_for_vcf(const tbx_conf_t& conf) {
+    int format = conf.preset & 0xffff;
+    if (conf.preset & TBX_UCSC) return false;
+    if (format != TBX_VCF && format != TBX_GENERIC) return false;
+    if (format == TBX_GENERIC && conf.ec != 0 && conf.ec != 2) return false;
+    return conf.sc == 1 && conf.bc == 2 && conf.meta_char == '#' && conf.line_skip == 0;
+}
+
+struct IndexHandle {
+    tbx_t* index = nullptr;
+    ~IndexHandle() {
+        if (index) tbx_destroy(index);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> open_input_source(const std::string& path, int threads, std::string& reason) {
+    silence_htslib();
+    hFILE* file = open_file(path, reason);
+    if (!file) return nullptr;
+    unsigned char magic[2] = {0, 0};
+    errno = 0;
+    ssize_t peeked = hpeek(file, magic, sizeof magic);
+    if (peeked < 0) {
+        reason = std::strerror(errno ? errno : EIO);
+        hclose_abruptly(file);
+        return nullptr;
+    }
+    if (peeked < 2 || magic[0] != 0x1f || magic[1] != 0x8b)
+        return std::make_unique<PlainSource>(file, ends_with(path, ".gz"));
+
+    BGZF* compressed = bgzf_hopen(file, "r");
+    if (!compressed) {
+        reason = "corrupt";
+        hclose_abruptly(file);
+        return nullptr;
+    }
+    struct stat status {};
+    bool regular = ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    auto source = std::make_unique<CompressedSource>(path, compressed);
+    source->prepare(regular, threads);
+    return source;
+}
+
+std::optional<IndexedRange> find_indexed_range(const std::string& path, const std::string& chromosome, int start) {
+    silence_htslib();
+    // Only local files: htslib would take a "scheme://" name for a URL.
+    if (path.find("://") != std::string::npos) return std::nullopt;
+    IndexHandle handle;
+    for (const char* suffix : {".tbi", ".csi"}) {
+        std::string index_path = path + suffix;
+        struct stat status {};
+        if (::stat(index_path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+        // An index older than its file may point anywhere: scan instead.
+        if (older_than(index_path, path)) return std::nullopt;
+        handle.index = tbx_index_load3(path.c_str(), index_path.c_str(), HTS_IDX_SILENT_FAIL);
+        if (handle.index) break;
+    }
+    if (!handle.index || !laid_out_for_vcf(handle.index->conf)) return std::nullopt;
+    tbx_t* index = handle.index;
+
+    IndexedRange range;
+    int tid = tbx_name2id(index, chromosome.c_str());
+    if (tid < 0) return range;  // no record of that chromosome
+    std::optional<RecordSpan> own;
+    if (!query_span(index, tid, 0, own)) return std::nullopt;
+    if (!own) return range;
+
+    // Sequences lie one after the other in a file an index fits.
+    int count = 0;
+    const char** names = tbx_seqnames(index, &count);
+    free(names);
+    bool anything_before = false;
+    for (int other = 0; other < count; ++other) {
+        if (other == tid) continue;
+        std::optional<RecordSpan> span;
+        if (!query_span(index, other, 0, span)) return std::nullopt;
+        if (!span) continue;
+        if (span->end <= own->first) anything_before = true;
+        else if (span->first < own->end) return std::nullopt;
+    }
+
+    uint64_t offset = own->first;
+    if (start > 0) {
+        // Records that overlap the start may begin before it; the window
+        // tests POS again, so starting early only costs skipped lines.
+        std::optional<RecordSpan> from_start;
+        if (!query_span(index, tid, static_cast<hts_pos_t>(start) - 1, from_start)) return std::nullopt;
+        offset = from_start ? from_start->first : own->end;
+    }
+    // The first sequence's part begins where the header ends, which the
+    // reader has just read.
+    if (!anything_before && offset == own->first) range.begin = IndexedRange::Begin::AfterHeader;
+    else range.begin = IndexedRange::Begin::Seek;
+    range.offset = offset;
+    range.limit = own->end;
+    return range;
+}

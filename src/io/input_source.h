@@ -1,0 +1,39 @@
+// gzip and BGZF input through htslib, and the index look-up that lets a
+// reader jump to one chromosome of an indexed BGZF file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "io/byte_source.h"
+
+// Opens `path` and picks the source by the first bytes: gzip (BGZF included)
+// is decompressed (BGZF from a regular file by `threads` helper threads, as
+// threads= asks), anything else is read as it is. A name ending in ".gz"
+// whose content is neither compressed nor text is refused when first read.
+// nullptr (and a reason) when the file cannot be opened.
+std::unique_ptr<ByteSource> open_input_source(const std::string& path, int threads, std::string& reason);
+
+// Where to read one chromosome of an indexed BGZF file. An index places a
+// record from the end of the record before it (the lines between, header
+// lines, empty lines or lines it could not read, belong to it) to its own
+// end, so reading from `offset` to `limit` gives every record of the
+// chromosome from the window's start on and what lies among them.
+struct IndexedRange {
+    enum class Begin {
+        AfterHeader,  // the chromosome comes first: go on after the header
+        Seek,         // jump to `offset`
+        Nothing,      // the chromosome holds no record: stop after the header
+    };
+    Begin begin = Begin::Nothing;
+    uint64_t offset = 0;  // BGZF virtual offset (Seek)
+    uint64_t limit = 0;   // virtual offset just after the chromosome's last record
+};
+
+// The range for `chromosome` from `start` on (start <= 0: the whole
+// chromosome), from PATH.tbi or PATH.csi. Nothing when there is no usable
+// index (none, unreadable, older than the file, not laid out for VCF): the
+// reader then scans.
+std::optional<IndexedRange> find_indexed_range(const std::string& path, const std::string& chromosome, int start);

@@ -1,0 +1,75 @@
+// Lines of an input file, read in large blocks, with the jump through an
+// index to the window's chromosome.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/byte_source.h"
+
+class Console;
+class RegionWindow;
+
+// Lines of a file: the text up to, not including, each "\n". A "\r" before
+// the "\n" stays in the line; a last line without "\n" is a line too, but
+// a line cut short by a read fault is not handed out.
+class LineReader {
+public:
+    LineReader() = default;
+    // `threads`: the threads= setting, for BGZF decompression.
+    LineReader(const std::string& path, int threads, const RegionWindow* jump = nullptr) { open(path, threads, jump); }
+
+    // With `jump` (a window with a chromosome) and an indexed BGZF file, the
+    // reader hands out the header lines, then only the part of the file that
+    // holds that chromosome from the window's start on: the window's
+    // verdicts on those lines are the ones a full scan would give. Any other
+    // input is read whole.
+    bool open(const std::string& path, int threads, const RegionWindow* jump = nullptr);
+    bool is_open() const { return source_ != nullptr; }
+
+    // The next line, valid until the next call; false at the end of input.
+    bool next(std::string_view& line) { return phase_ == Phase::Scan ? next_line(line) : next_jumping(line); }
+
+    // True when an index took the reader to the window's chromosome (false
+    // again when the index turned out not to fit and the file was scanned).
+    bool jumped() const { return phase_ != Phase::Scan; }
+
+    // True once opening or reading failed; error() tells why.
+    bool failed() const { return failed_; }
+    const std::string& error() const { return error_; }
+
+private:
+    enum class Phase { Scan, Header, Body, Tail, Done };
+
+    bool next_line(std::string_view& line);
+    bool next_jumping(std::string_view& line);
+    bool restart_at(uint64_t virtual_offset);
+    void scan_instead();
+    bool refill();
+
+    std::unique_ptr<ByteSource> source_;
+    std::vector<char> block_;
+    size_t begin_ = 0;  // first unread byte
+    size_t end_ = 0;    // one past the last byte read
+    bool at_end_ = false;
+    bool failed_ = false;
+    std::string error_;
+
+    Phase phase_ = Phase::Scan;
+    std::string chromosome_;           // the jump's chromosome
+    bool begin_after_header_ = false;  // else seek to jump_offset_
+    bool nothing_to_read_ = false;
+    bool check_first_line_ = false;    // the first line after the seek
+    bool limited_ = false;             // the source ends at the chromosome's last record
+    uint64_t jump_offset_ = 0;
+    long header_lines_ = 0;            // lines handed out before the jump
+};
+
+// After a pass over `path`: when the reader failed, warn and fail the run.
+// The command has by then behaved as for a file that ended there.
+void report_unreadable_input(const LineReader& reader, const std::string& path, Console& console);

@@ -1,0 +1,125 @@
+#include "io/output_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <htslib/bgzf.h>
+#include <htslib/hfile.h>
+#include <htslib/hts.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "run/console.h"
+#include "run/settings.h"
+
+namespace {
+
+bool wants_compression(const std::string& path) {
+    return path.size() >= 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
+}
+
+// htslib does not always leave errno set on a failed write.
+int error_or_io(int error) { return error != 0 ? error : EIO; }
+
+}  // namespace
+
+bool OutputFile::create(const std::string& path) {
+    close();
+    path_ = path;
+    failed_ = false;
+    used_ = 0;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        fail("created", errno);
+        return false;
+    }
+    if (wants_compression(path)) {
+        hts_set_log_level(HTS_LOG_OFF);
+        hFILE* file = hdopen(fd_, "w");
+        compressed_ = file ? bgzf_hopen(file, "w") : nullptr;
+        if (!compressed_) {
+            int error = errno;
+            if (file) hclose_abruptly(file);
+            else ::close(fd_);
+            fd_ = -1;
+            fail("created", error_or_io(error));
+            return false;
+        }
+        bgzf_mt(compressed_, static_cast<int>(pool_worker_count(threads_)), 256);
+    }
+    buffer_.resize(kCapacity);
+    return true;
+}
+
+void OutputFile::fail(const char* what, int error) {
+    if (failed_) return;
+    failed_ = true;
+    console_->warn(std::string("The output file could not be ") + what + ": " + path_ + " (" + std::strerror(error) +
+                   ")");
+    console_->fail();
+}
+
+void OutputFile::write_compressed(const char* data, size_t size) {
+    errno = 0;
+    ssize_t written = bgzf_write(compressed_, data, size);
+    if (written < 0 || static_cast<size_t>(written) != size) {
+        fail("written", error_or_io(errno));
+        bgzf_close(compressed_);
+        compressed_ = nullptr;
+        fd_ = -1;
+    }
+}
+
+void OutputFile::write_all(const char* data, size_t size) {
+    if (compressed_) {
+        write_compressed(data, size);
+        return;
+    }
+    while (size > 0 && fd_ >= 0) {
+        ssize_t written = ::write(fd_, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            fail("written", errno);
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+void OutputFile::write_large(std::string_view text) {
+    flush();
+    if (text.size() >= kCapacity) {
+        write_all(text.data(), text.size());
+        return;
+    }
+    buffer_.replace(0, text.size(), text);
+    used_ = text.size();
+}
+
+void OutputFile::flush() {
+    if (fd_ < 0 || used_ == 0) return;
+    size_t size = used_;
+    used_ = 0;
+    write_all(buffer_.data(), size);
+}
+
+bool OutputFile::close() {
+    if (fd_ >= 0) {
+        flush();
+        if (compressed_) {
+            // Writes the last blocks and the end-of-file block.
+            errno = 0;
+            if (bgzf_close(compressed_) != 0) fail("written", error_or_io(errno));
+            compressed_ = nullptr;
+        } else if (fd_ >= 0 && ::close(fd_) != 0) {
+            fail("written", errno);
+        }
+        fd_ = -1;
+    }
+    return !failed_;
+}

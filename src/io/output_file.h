@@ -1,0 +1,66 @@
+// Output files: created (or emptied) when opened, then appended to through a
+// large buffer. Every write is checked: a file that cannot be created or
+// written in full gives one warning naming it and fails the run, so a full
+// disk never leaves a silently truncated file. A name ending in ".gz" is
+// written BGZF-compressed (so tabix can index it). Main thread only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct BGZF;
+class Console;
+
+class OutputFile {
+public:
+    // Failures are reported to `console`; `threads` (threads=) compress BGZF.
+    OutputFile(Console& console, int threads) : console_(&console), threads_(threads) {}
+    OutputFile(Console& console, int threads, const std::string& path) : OutputFile(console, threads) {
+        create(path);
+    }
+    ~OutputFile() { close(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates or empties the file. False (with the warning) when it cannot.
+    bool create(const std::string& path);
+
+    void write(std::string_view text) {
+        if (fd_ < 0) return;
+        if (text.size() > kCapacity - used_) {
+            write_large(text);
+            return;
+        }
+        buffer_.replace(used_, text.size(), text);
+        used_ += text.size();
+    }
+    void write_line(std::string_view text) {
+        write(text);
+        write("\n");
+    }
+
+    // Hands the buffered bytes to the file system.
+    void flush();
+    // Flushes and closes; false when anything was lost. Safe to call twice.
+    bool close();
+
+    bool ok() const { return !failed_; }
+    const std::string& path() const { return path_; }
+
+private:
+    static constexpr size_t kCapacity = 1 << 20;
+
+    void write_large(std::string_view text);
+    void write_all(const char* data, size_t size);
+    void write_compressed(const char* data, size_t size);
+    void fail(const char* what, int error);
+
+    Console* console_;
+    int threads_;
+    std::string path_;
+    std::string buffer_;
+    size_t used_ = 0;
+    int fd_ = -1;
+    BGZF* compressed_ = nullptr;  // set for ".gz" names; owns fd_
+    bool failed_ = false;
+};

@@ -1,0 +1,43 @@
+// The shape of a command: one unit that declares its name, help screen,
+// inputs and every file it writes, and whose work is a function of the
+// run's settings. The command table (cli/) lists the eleven units.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run/settings.h"
+
+class Console;
+class OutputSet;
+
+enum class CommandFamily { Checking, Conversion };
+
+// One option line of a command help screen: the name padded to 11 characters.
+struct HelpOption {
+    std::string name;
+    std::string description;
+};
+
+// An input file that must exist before the command runs.
+struct InputCheck {
+    std::string Settings::*path;
+    const char* warning;        // added when it names no file
+    bool only_when_set = false; // checked only when the setting is not empty
+};
+
+struct Command {
+    const char* word;     // the command word, "alleq::<word>" its title
+    const char* summary;  // the main help's description
+    CommandFamily family;
+    std::vector<InputCheck> inputs;  // checked in this order
+    const char* output_suffix;       // the default output name: input without its extension + suffix
+    // The help screen's option lines, showing the settings' current values.
+    std::vector<HelpOption> (*help)(const Settings&);
+    // Every file the run writes, the main output first (v_output is set).
+    std::vector<std::string> (*outputs)(const Settings&);
+    // The work, once the inputs exist and the outputs are planned.
+    void (*work)(const Settings&, Console&, OutputSet&);
+};
+
+extern const char* const kInputMissing;  // "The input file could not be found."
