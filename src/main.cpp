@@ -5,9 +5,11 @@
 
 #include "cli/command_line.h"
 #include "cli/command_table.h"
+#include "io/process_guard.h"
 #include "run/console.h"
 
 int main(int argc, char** argv) {
+    guard_process();
     Console console;
     if (argc < 2) {
         main_help(console);

@@ -71,10 +71,24 @@ void show_command_help(const Command& command, const Settings& settings, Console
     console.print_warnings();
 }
 
+namespace {
+
+// Every file the run reads: its inputs, and the index beside the input VCF
+// that a jump may use.
+std::vector<std::string> files_read(const Command& command, const Settings& settings) {
+    std::vector<std::string> files;
+    for (const InputCheck& check : command.inputs) files.push_back(settings.*check.path);
+    files.push_back(settings.v_input + ".tbi");
+    files.push_back(settings.v_input + ".csi");
+    return files;
+}
+
+}  // namespace
+
 void enter_command(const Command& command, Settings settings, Console& console) {
     for (const InputCheck& check : command.inputs) {
         const std::string& path = settings.*check.path;
-        if (check.only_when_set && path.empty()) continue;
+        if (!check.warning || (check.only_when_set && path.empty())) continue;
         if (!file_exists(path)) {
             console.warn(check.warning);
             show_command_help(command, settings, console);
@@ -84,14 +98,12 @@ void enter_command(const Command& command, Settings settings, Console& console) 
     }
     if (settings.v_output.empty())
         settings.v_output = file_name_without_extension(settings.v_input) + command.output_suffix;
-    // Outputs are emptied before the inputs are read: never let one be an input.
-    for (const std::string* input : {&settings.v_input, &settings.v_reference, &settings.v_bed, &settings.v_pop}) {
-        if (!input->empty() && same_file(*input, settings.v_output)) {
-            console.warn("The output file is one of the input files: " + settings.v_output);
-            console.fail();
-            return;
-        }
-    }
+    // Every file the run will write is known now: none may be one it reads,
+    // and each is made before the input is read, so a bad path is found at once.
     OutputSet outputs(command.outputs(settings), settings.v_threads, console);
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < outputs.size(); ++i) paths.push_back(outputs.path(i));
+    if (!outputs_are_clear(paths, files_read(command, settings), console)) return;
+    if (!outputs.create()) return;
     command.work(settings, console, outputs);
 }

@@ -110,7 +110,7 @@ void check_arlequin(const Settings& settings, Console& console, OutputSet& outpu
 
     const std::vector<ArpGenotype> shown = arp_genotypes(table.dictionary);
     long unwritable = 0;
-    OutputFile& output = outputs.open(0);
+    OutputFile& output = outputs.file(0);
     output.write_line("[Profile]");
     output.write_line("Title = \"" + settings.v_input + "\"");
     output.write_line("NbSamples = " + std::to_string(grouped ? populations.populations.size() : 1));
@@ -139,8 +139,8 @@ void check_arlequin(const Settings& settings, Console& console, OutputSet& outpu
             output.write_line("}");
         }
     }
-    output.close();
     report_unwritable_genotypes(unwritable, "?", console);
+    if (!outputs.commit()) return;
 
     console.say(2, "Printing ARP file ... done");
     console.say(5, "");

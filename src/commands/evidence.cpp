@@ -606,7 +606,7 @@ void check_variants(const Settings& settings, Console& console, OutputSet& outpu
         load_reference(settings, known, console);
         rules.known = &known;
     }
-    OutputFile* files[3] = {&outputs.open(kMain), &outputs.open(kRejected), &outputs.open(kMonomorphic)};
+    OutputFile* files[3] = {&outputs.file(kMain), &outputs.file(kRejected), &outputs.file(kMonomorphic)};
     console.say(2, "Loading and processing ...", Line::Open);
 
     EvidenceCommand command(settings, rules, files);
@@ -625,7 +625,7 @@ void check_variants(const Settings& settings, Console& console, OutputSet& outpu
     }
     report_unreadable_input(reader, settings.v_input, console);
     command.malformed().report(console);
-    for (OutputFile* file : files) file->close();
+    if (!outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
 
     const EvidenceCounts& counts = command.counts();
@@ -644,7 +644,7 @@ const Command evidence_command = {
     "evidence",
     "annotate variants with some quality control parameters",
     CommandFamily::Checking,
-    {{&Settings::v_input, kInputMissing}},
+    {{&Settings::v_input, kInputMissing}, {&Settings::v_reference, nullptr}},
     ".evid.vcf",
     help_evidence,
     evidence_outputs,

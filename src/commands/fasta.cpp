@@ -51,10 +51,9 @@ void check_fasta(const Settings& settings, Console& console, OutputSet& outputs)
     };
     if (haplo::check_haplotypes(console, cut.usable[0], load, 0)) {
         console.say(2, "Creating fasta file ...", Line::Open);
-        OutputFile& output = outputs.open(0);
+        OutputFile& output = outputs.file(0);
         haplo::write_haplotypes(output, cut.texts[0], window.start, table, 0, not_applied);
-        output.close();
-        console.say(2, "Creating fasta file ... done");
+        if (outputs.commit()) console.say(2, "Creating fasta file ... done");
     }
     haplo::warn_not_applied(not_applied, console);
 }

@@ -30,7 +30,7 @@ std::vector<std::string> filter_outputs(const Settings& settings) { return {sett
 void check_filter(const Settings& settings, Console& console, OutputSet& outputs) {
     std::vector<std::string_view> tags;
     split_fields(settings.tag, ',', tags);
-    OutputFile& output = outputs.open(0);
+    OutputFile& output = outputs.file(0);
 
     console.title("filter");
     console.say(2, "Loading and processing ...", Line::Open);
@@ -75,10 +75,10 @@ void check_filter(const Settings& settings, Console& console, OutputSet& outputs
     report_unreadable_input(reader, settings.v_input, console);
     malformed.report(console);
 
+    if (!outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
     console.say(2, "Number of kept variants: " + std::to_string(kept));
     console.say(2, "Output file: " + settings.v_output);
-    output.close();
 }
 
 }  // namespace

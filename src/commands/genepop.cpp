@@ -107,15 +107,15 @@ void check_genepop(const Settings& settings, Console& console, OutputSet& output
 
     const std::vector<GenepopGenotype> shown = genepop_genotypes(table.dictionary);
     long unwritable = 0;
-    OutputFile& output = outputs.open(0);
+    OutputFile& output = outputs.file(0);
     output.write_line("Title");
     for (const std::string& position : table.positions) output.write_line(position);
     for (const std::vector<size_t>& columns : blocks) {
         output.write_line("pop");
         unwritable += write_individuals(output, table, columns, shown);
     }
-    output.close();
     report_unwritable_genotypes(unwritable, "000", console);
+    if (!outputs.commit()) return;
 
     console.say(2, "Printing genepop file ... done");
     console.say(5, "");

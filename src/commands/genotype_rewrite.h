@@ -252,8 +252,8 @@ void print_summary(const SummaryLabels& labels, int missing, int variants, int s
 template <class JudgeCall>
 void run_command(const char* title_word, JudgeCall judge_call, const SummaryLabels& labels,
                  const Settings& settings, Console& console, OutputSet& outputs) {
-    OutputFile& vcf = outputs.open(0);
-    OutputFile& log = outputs.open(1);
+    OutputFile& vcf = outputs.file(0);
+    OutputFile& log = outputs.file(1);
     console.title(title_word);
     console.say(2, "Loading and processing ...", Line::Open);
 
@@ -265,8 +265,7 @@ void run_command(const char* title_word, JudgeCall judge_call, const SummaryLabe
     const engine::Outcome outcome = engine::run_variants(command, reader, options, console);
     report_unreadable_input(reader, settings.v_input, console);
     command.malformed().report(console);
-    vcf.close();
-    log.close();
+    if (!outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
     print_summary(labels, command.missing(), outcome.variants, command.samples(), settings, console);
 }

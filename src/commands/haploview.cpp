@@ -100,7 +100,7 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
     const std::vector<PedGenotype> shown = ped_genotypes(table.dictionary);
     const size_t full = shown.size() - 1;
     long unwritable = 0;
-    OutputFile& ped = outputs.open(kPed);
+    OutputFile& ped = outputs.file(kPed);
     std::string line;
     for (size_t sample = 0; sample < table.sample_names.size(); ++sample) {
         const std::string& name = table.sample_names[sample];
@@ -120,11 +120,10 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
         });
         ped.write_line(line);
     }
-    ped.close();
-    OutputFile& marker_file = outputs.open(kMarkers);
+    OutputFile& marker_file = outputs.file(kMarkers);
     marker_file.write(markers);
-    marker_file.close();
     report_unwritable_genotypes(unwritable, "N", console);
+    if (!outputs.commit()) return;
 
     console.say(2, "Printing PED/INFO file ... done");
     console.say(2, "Output file: " + settings.v_output);

@@ -90,8 +90,8 @@ std::vector<std::string> hfilter_outputs(const Settings& settings) {
 }
 
 void check_hard_filter(const Settings& settings, Console& console, OutputSet& outputs) {
-    OutputFile& output = outputs.open(0);
-    OutputFile& log = outputs.open(1);
+    OutputFile& output = outputs.file(0);
+    OutputFile& log = outputs.file(1);
 
     console.title("hfilter");
     console.say(2, "Loading and processing ...", Line::Open);
@@ -156,14 +156,13 @@ void check_hard_filter(const Settings& settings, Console& console, OutputSet& ou
     malformed.report(console);
 
     // 0 of 0 lines passing reads as 0 %, not as nan.
+    if (!outputs.commit()) return;
     const int tested = passing + failing;
     const float percentage = tested == 0 ? 0.0f : static_cast<float>(passing) / static_cast<float>(tested) * 100.0f;
     console.say(2, "Loading and processing ... done");
     console.say(2, "Number of variants passing hard-filtering: " + std::to_string(passing) + " (" +
                        format_float(percentage) + " %)");
     console.say(2, "Output file: " + settings.v_output);
-    output.close();
-    log.close();
 }
 
 }  // namespace

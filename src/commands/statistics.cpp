@@ -310,9 +310,9 @@ void check_statistics(const Settings& settings, Console& console, OutputSet& out
     command.fold_columns();
 
     console.say(2, "Loading and processing ... done");
-    OutputFile& report = outputs.open(0);
+    OutputFile& report = outputs.file(0);
     command.write_report(settings, report);
-    report.close();
+    outputs.commit();
 }
 
 }  // namespace

@@ -146,10 +146,10 @@ void check_transcript(const Settings& settings, Console& console, OutputSet& out
     }
 
     console.say(2, "Joining file ... ", Line::Open);
-    OutputFile& output = outputs.open(0);
+    OutputFile& output = outputs.file(0);
     write_joined(output, table, cut, windows, usable, not_applied);
     haplo::warn_not_applied(not_applied, console);
-    output.close();
+    if (!outputs.commit()) return;
     console.say(2, "Joining file ... done");
     console.say(2, "Output file: " + settings.v_output);
 }

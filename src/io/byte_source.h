@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 class ByteSource {
@@ -15,8 +14,7 @@ public:
     // A description of the last error, for warnings.
     virtual std::string error_text() const = 0;
 
-    // BGZF files can move to a virtual offset of their index and end at one.
+    // BGZF files can move to a virtual offset of their index.
     virtual bool can_jump() const { return false; }
     virtual bool seek(uint64_t /*virtual_offset*/) { return false; }
-    virtual void set_limit(std::optional<uint64_t> /*virtual_offset*/) {}
 };

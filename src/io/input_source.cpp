@@ -140,17 +140,9 @@ public:
         return true;
     }
 
-    void set_limit(std::optional<uint64_t> virtual_offset) override { limit_ = virtual_offset; }
-
 private:
     long read_within_block(char* destination, size_t capacity) {
         for (;;) {
-            if (limit_) {
-                uint64_t here = static_cast<uint64_t>(bgzf_tell(file_));
-                if (here >= *limit_) return 0;
-                if ((here >> 16) == (*limit_ >> 16))
-                    capacity = std::min<size_t>(capacity, (*limit_ & 0xffff) - (here & 0xffff));
-            }
             int available = file_->block_length - file_->block_offset;
             // One byte loads the next block; the rest of it comes in the next call.
             size_t wanted = available > 0 ? std::min<size_t>(capacity, static_cast<size_t>(available)) : 1;
@@ -211,7 +203,6 @@ private:
     bool missing_end_block_ = false;
     bool failed_ = false;
     uint64_t good_offset_ = 0;
-    std::optional<uint64_t> limit_;
     std::string error_;
 };
 
@@ -297,6 +288,7 @@ std::optional<IndexedRange> find_indexed_range(const std::string& path, const st
     // Only local files: htslib would take a "scheme://" name for a URL.
     if (path.find("://") != std::string::npos) return std::nullopt;
     IndexHandle handle;
+    std::string found_path;
     for (const char* suffix : {".tbi", ".csi"}) {
         std::string index_path = path + suffix;
         struct stat status {};
@@ -304,12 +296,16 @@ std::optional<IndexedRange> find_indexed_range(const std::string& path, const st
         // An index older than its file may point anywhere: scan instead.
         if (older_than(index_path, path)) return std::nullopt;
         handle.index = tbx_index_load3(path.c_str(), index_path.c_str(), HTS_IDX_SILENT_FAIL);
-        if (handle.index) break;
+        if (handle.index) {
+            found_path = index_path;
+            break;
+        }
     }
     if (!handle.index || !laid_out_for_vcf(handle.index->conf)) return std::nullopt;
     tbx_t* index = handle.index;
 
     IndexedRange range;
+    range.index_path = found_path;
     int tid = tbx_name2id(index, chromosome.c_str());
     if (tid < 0) return range;  // no record of that chromosome
     std::optional<RecordSpan> own;
@@ -343,6 +339,5 @@ std::optional<IndexedRange> find_indexed_range(const std::string& path, const st
     if (!anything_before && offset == own->first) range.begin = IndexedRange::Begin::AfterHeader;
     else range.begin = IndexedRange::Begin::Seek;
     range.offset = offset;
-    range.limit = own->end;
     return range;
 }

@@ -16,20 +16,21 @@
 // nullptr (and a reason) when the file cannot be opened.
 std::unique_ptr<ByteSource> open_input_source(const std::string& path, int threads, std::string& reason);
 
-// Where to read one chromosome of an indexed BGZF file. An index places a
-// record from the end of the record before it (the lines between, header
-// lines, empty lines or lines it could not read, belong to it) to its own
-// end, so reading from `offset` to `limit` gives every record of the
-// chromosome from the window's start on and what lies among them.
+// Where to start reading one chromosome of an indexed BGZF file. An index
+// places a record from the end of the record before it (the lines between,
+// header lines, empty lines or lines it could not read, belong to it), so
+// reading from `offset` up to the first record of another chromosome gives
+// every record of the chromosome from the window's start on and what lies
+// among them.
 struct IndexedRange {
     enum class Begin {
         AfterHeader,  // the chromosome comes first: go on after the header
         Seek,         // jump to `offset`
-        Nothing,      // the chromosome holds no record: stop after the header
+        Nothing,      // the index knows no record of the chromosome
     };
     Begin begin = Begin::Nothing;
     uint64_t offset = 0;  // BGZF virtual offset (Seek)
-    uint64_t limit = 0;   // virtual offset just after the chromosome's last record
+    std::string index_path;
 };
 
 // The range for `chromosome` from `start` on (start <= 0: the whole

@@ -35,23 +35,20 @@ bool LineReader::open(const std::string& path, int threads, const RegionWindow* 
     begin_ = end_ = 0;
     phase_ = Phase::Scan;
     header_lines_ = 0;
-    limited_ = false;
-    check_first_line_ = false;
+    index_misfit_.clear();
     if (block_.size() < kBlockSize) block_.resize(kBlockSize);
     if (failed_) return false;
 
     if (jump && !jump->chromosome().empty() && source_->can_jump()) {
-        std::optional<IndexedRange> range = find_indexed_range(path, jump->chromosome(), jump->start());
-        if (range) {
+        const std::optional<IndexedRange> range = find_indexed_range(path, jump->chromosome(), jump->start());
+        // An index that places no record of the chromosome cannot be checked
+        // against the file: the file is read whole.
+        if (range && range->begin != IndexedRange::Begin::Nothing) {
             phase_ = Phase::Header;
             chromosome_ = jump->chromosome();
             begin_after_header_ = range->begin == IndexedRange::Begin::AfterHeader;
-            nothing_to_read_ = range->begin == IndexedRange::Begin::Nothing;
             jump_offset_ = range->offset;
-            if (!nothing_to_read_) {
-                source_->set_limit(range->limit);
-                limited_ = true;
-            }
+            index_path_ = range->index_path;
         }
     }
     return true;
@@ -72,68 +69,61 @@ bool LineReader::restart_at(uint64_t virtual_offset) {
 // The index does not fit the file: read it whole after all, past the
 // header lines already handed out.
 void LineReader::scan_instead() {
+    index_misfit_ = index_path_;
     phase_ = Phase::Scan;
-    source_->set_limit(std::nullopt);
-    limited_ = false;
     if (!restart_at(0)) return;
     std::string_view skipped;
     for (long i = 0; i < header_lines_ && next_line(skipped); ++i) {
     }
 }
 
+// Whether the byte before `virtual_offset` ends a line. Only a record's
+// start inside a block can be told; the start of the file is one too.
+bool LineReader::starts_line(uint64_t virtual_offset) {
+    if ((virtual_offset & 0xffff) == 0) return true;
+    char before = 0;
+    return restart_at(virtual_offset - 1) && source_->read(&before, 1) == 1 && before == '\n';
+}
+
 // Header: the lines up to the first one an index could hold. Body: from
-// the jump to the chromosome's last record. Tail: the lines after it that
-// the window could still act on (its chromosome, '#' lines), up to the next
-// line of another chromosome.
+// where the index points, up to the first record of another chromosome.
+// The index is used only if that record starts a line and holds the
+// chromosome; otherwise the file is read whole, with the same lines.
 bool LineReader::next_jumping(std::string_view& line) {
-    for (;;) {
-        switch (phase_) {
-            case Phase::Scan:
-                return next_line(line);
-            case Phase::Done:
-                return false;
-            case Phase::Header:
-                if (!next_line(line)) return false;
-                if (!could_be_record(line)) {
-                    ++header_lines_;
-                    return true;
-                }
-                if (nothing_to_read_) {
-                    phase_ = Phase::Done;
-                    return false;
-                }
-                phase_ = Phase::Body;
-                if (begin_after_header_) return true;
-                check_first_line_ = true;
-                if (!restart_at(jump_offset_)) scan_instead();
-                continue;
-            case Phase::Body: {
-                bool got = next_line(line);
-                if (check_first_line_) {
-                    check_first_line_ = false;
-                    // A fault, or a line of another chromosome, right where the
-                    // index points: the index does not fit this file.
-                    if (got ? of_other_chromosome(line, chromosome_) : failed_) {
-                        scan_instead();
-                        continue;
-                    }
-                }
-                if (got || failed_ || !limited_) return got;
-                source_->set_limit(std::nullopt);
-                limited_ = false;
-                at_end_ = false;
-                phase_ = Phase::Tail;
-                continue;
-            }
-            case Phase::Tail:
-                if (!next_line(line)) return false;
-                if (of_other_chromosome(line, chromosome_)) {
-                    phase_ = Phase::Done;
-                    return false;
-                }
+    switch (phase_) {
+        case Phase::Scan:
+            return next_line(line);
+        case Phase::Done:
+            return false;
+        case Phase::Header:
+            if (!next_line(line)) return false;
+            if (!could_be_record(line)) {
+                ++header_lines_;
                 return true;
-        }
+            }
+            phase_ = Phase::Body;
+            if (begin_after_header_) {
+                if (!of_other_chromosome(line, chromosome_)) return true;
+                // The first record is the scan's own next line.
+                index_misfit_ = index_path_;
+                phase_ = Phase::Scan;
+                return true;
+            }
+            if (!starts_line(jump_offset_) || !restart_at(jump_offset_) || !next_line(line) ||
+                !could_be_record(line) || of_other_chromosome(line, chromosome_)) {
+                scan_instead();
+                return next_line(line);
+            }
+            return true;
+        case Phase::Body:
+            if (!next_line(line)) return false;
+            if (of_other_chromosome(line, chromosome_)) {
+                phase_ = Phase::Done;
+                return false;
+            }
+            return true;
     }
+    return false;
 }
 
 bool LineReader::refill() {
@@ -184,6 +174,8 @@ bool LineReader::next_line(std::string_view& line) {
 }
 
 void report_unreadable_input(const LineReader& reader, const std::string& path, Console& console) {
+    if (!reader.index_misfit().empty())
+        console.warn("The index " + reader.index_misfit() + " does not fit " + path + "; the file was read whole");
     if (!reader.failed()) return;
     console.warn("The input file could not be read: " + path + " (" + reader.error() + ")");
     console.fail();

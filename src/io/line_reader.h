@@ -38,18 +38,21 @@ public:
     // True when an index took the reader to the window's chromosome (false
     // again when the index turned out not to fit and the file was scanned).
     bool jumped() const { return phase_ != Phase::Scan; }
+    // The index that turned out not to fit the file, or empty.
+    const std::string& index_misfit() const { return index_misfit_; }
 
     // True once opening or reading failed; error() tells why.
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
 
 private:
-    enum class Phase { Scan, Header, Body, Tail, Done };
+    enum class Phase { Scan, Header, Body, Done };
 
     bool next_line(std::string_view& line);
     bool next_jumping(std::string_view& line);
     bool restart_at(uint64_t virtual_offset);
     void scan_instead();
+    bool starts_line(uint64_t virtual_offset);
     bool refill();
 
     std::unique_ptr<ByteSource> source_;
@@ -63,13 +66,13 @@ private:
     Phase phase_ = Phase::Scan;
     std::string chromosome_;           // the jump's chromosome
     bool begin_after_header_ = false;  // else seek to jump_offset_
-    bool nothing_to_read_ = false;
-    bool check_first_line_ = false;    // the first line after the seek
-    bool limited_ = false;             // the source ends at the chromosome's last record
     uint64_t jump_offset_ = 0;
     long header_lines_ = 0;            // lines handed out before the jump
+    std::string index_path_;
+    std::string index_misfit_;
 };
 
-// After a pass over `path`: when the reader failed, warn and fail the run.
-// The command has by then behaved as for a file that ended there.
+// After a pass over `path`: when the reader failed, warn and fail the run
+// (the command has by then behaved as for a file that ended there); an index
+// that did not fit is noted too.
 void report_unreadable_input(const LineReader& reader, const std::string& path, Console& console);

@@ -25,22 +25,17 @@ int error_or_io(int error) { return error != 0 ? error : EIO; }
 
 }  // namespace
 
-bool OutputFile::create(const std::string& path) {
+bool OutputFile::attach(int fd) {
     close();
-    path_ = path;
     failed_ = false;
     used_ = 0;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        fail("created", errno);
-        return false;
-    }
-    if (wants_compression(path)) {
+    fd_ = fd;
+    if (wants_compression(path_)) {
         hts_set_log_level(HTS_LOG_OFF);
         hFILE* file = hdopen(fd_, "w");
         compressed_ = file ? bgzf_hopen(file, "w") : nullptr;
         if (!compressed_) {
-            int error = errno;
+            const int error = errno;
             if (file) hclose_abruptly(file);
             else ::close(fd_);
             fd_ = -1;

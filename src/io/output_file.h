@@ -1,11 +1,12 @@
-// Output files: created (or emptied) when opened, then appended to through a
-// large buffer. Every write is checked: a file that cannot be created or
-// written in full gives one warning naming it and fails the run, so a full
-// disk never leaves a silently truncated file. A name ending in ".gz" is
-// written BGZF-compressed (so tabix can index it). Main thread only.
+// An output file written through a large buffer. Every write is checked: a
+// file that cannot be written in full gives one warning naming it and fails
+// the run, so a full disk never leaves a silently truncated file. A name
+// ending in ".gz" is written BGZF-compressed (so tabix can index it). Main
+// thread only; OutputSet decides where the bytes go.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <string_view>
 
 struct BGZF;
@@ -13,17 +14,17 @@ class Console;
 
 class OutputFile {
 public:
-    // Failures are reported to `console`; `threads` (threads=) compress BGZF.
-    OutputFile(Console& console, int threads) : console_(&console), threads_(threads) {}
-    OutputFile(Console& console, int threads, const std::string& path) : OutputFile(console, threads) {
-        create(path);
-    }
+    // Failures are reported to `console`, naming `path`, whose ending chooses
+    // compression; `threads` (threads=) compress BGZF.
+    OutputFile(Console& console, int threads, std::string path)
+        : console_(&console), threads_(threads), path_(std::move(path)) {}
     ~OutputFile() { close(); }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates or empties the file. False (with the warning) when it cannot.
-    bool create(const std::string& path);
+    // Writes into `fd` from now on (it is closed with the file). False (with
+    // the warning) when compression cannot be set up.
+    bool attach(int fd);
 
     void write(std::string_view text) {
         if (fd_ < 0) return;
@@ -45,6 +46,8 @@ public:
     bool close();
 
     bool ok() const { return !failed_; }
+    // Reports a failure of the file found outside it (a rename, a creation).
+    void fail(const char* what, int error);
     const std::string& path() const { return path_; }
 
 private:
@@ -53,7 +56,6 @@ private:
     void write_large(std::string_view text);
     void write_all(const char* data, size_t size);
     void write_compressed(const char* data, size_t size);
-    void fail(const char* what, int error);
 
     Console* console_;
     int threads_;

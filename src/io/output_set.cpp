@@ -1,9 +1,154 @@
 #include "io/output_set.h"
 
-OutputSet::OutputSet(std::vector<std::string> paths, int threads, Console& console)
-    : paths_(std::move(paths)), threads_(threads), console_(console), files_(paths_.size()) {}
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-OutputFile& OutputSet::open(size_t i) {
-    files_[i] = std::make_unique<OutputFile>(console_, threads_, paths_[i]);
-    return *files_[i];
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "io/paths.h"
+#include "io/process_guard.h"
+#include "run/console.h"
+
+namespace {
+
+std::string directory_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A hidden name beside `target` that no other file has.
+int open_temporary(const std::string& target, std::string& temporary) {
+    static std::atomic<unsigned> counter{0};
+    const std::string base = directory_of(target) + "/." + name_of(target) + ".alleq-" + std::to_string(::getpid());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = base + "-" + std::to_string(counter++);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+OutputSet::OutputSet(std::vector<std::string> paths, int threads, Console& console) : console_(console) {
+    for (std::string& path : paths) {
+        Output output;
+        output.file = std::make_unique<OutputFile>(console, threads, path);
+        output.path = std::move(path);
+        outputs_.push_back(std::move(output));
+    }
+}
+
+OutputSet::~OutputSet() {
+    if (!committed_) discard();
+}
+
+bool OutputSet::create() {
+    for (Output& output : outputs_)
+        if (!create(output)) return false;
+    return true;
+}
+
+bool OutputSet::create(Output& output) {
+    struct stat status {};
+    const bool exists = ::stat(output.path.c_str(), &status) == 0;
+    if (exists && S_ISDIR(status.st_mode)) {
+        output.file->fail("created", EISDIR);
+        return false;
+    }
+    if (exists && !S_ISREG(status.st_mode)) {
+        // A device or a pipe: there is nothing to replace, write into it.
+        const int fd = ::open(output.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            output.file->fail("created", errno);
+            return false;
+        }
+        return output.file->attach(fd);
+    }
+    // A read-only file stays as it is, as when it is opened for writing.
+    if (exists && ::access(output.path.c_str(), W_OK) != 0) {
+        output.file->fail("created", errno);
+        return false;
+    }
+    output.target = output.path;
+    if (exists) {
+        char resolved[PATH_MAX];
+        if (::realpath(output.path.c_str(), resolved)) output.target = resolved;
+    }
+    const int fd = open_temporary(output.target, output.temporary);
+    if (fd < 0) {
+        output.file->fail("created", errno);
+        output.temporary.clear();
+        return false;
+    }
+    register_temporary(output.temporary);
+    if (exists) ::fchmod(fd, status.st_mode & 07777);
+    return output.file->attach(fd);
+}
+
+bool OutputSet::commit() {
+    bool written = true;
+    for (Output& output : outputs_) written = output.file->close() && written;
+    if (!written) {
+        discard();
+        return false;
+    }
+    {
+        // Renamed together: a signal now waits until the last one is in place.
+        SignalHold hold;
+        for (Output& output : outputs_) {
+            if (output.temporary.empty()) continue;
+            if (::rename(output.temporary.c_str(), output.target.c_str()) != 0) {
+                output.file->fail("written", errno);
+                written = false;
+                ::unlink(output.temporary.c_str());
+            }
+            unregister_temporary(output.temporary);
+            output.temporary.clear();
+        }
+    }
+    committed_ = true;
+    return written;
+}
+
+void OutputSet::discard() {
+    for (Output& output : outputs_) {
+        output.file->close();
+        if (output.temporary.empty()) continue;
+        ::unlink(output.temporary.c_str());
+        unregister_temporary(output.temporary);
+        output.temporary.clear();
+    }
+    committed_ = true;
+}
+
+bool outputs_are_clear(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
+                       Console& console) {
+    bool clear = true;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        for (const std::string& input : inputs) {
+            if (input.empty() || !same_file(outputs[i], input)) continue;
+            console.warn("The output file " + outputs[i] + " is one of the input files (" + input + ")");
+            clear = false;
+        }
+        for (size_t j = 0; j < i; ++j) {
+            if (!same_file(outputs[i], outputs[j]) && absolute_path(outputs[i]) != absolute_path(outputs[j]))
+                continue;
+            console.warn("Two output files would be one file: " + outputs[j] + " and " + outputs[i]);
+            clear = false;
+        }
+    }
+    if (!clear) console.fail();
+    return clear;
 }

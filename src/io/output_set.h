@@ -1,4 +1,8 @@
-// Every file one run writes, known before the run starts.
+// Every file one run writes, known before the run starts: each is written
+// under a hidden temporary name beside its final one and renamed into place
+// only when the run has written all of them in full. An interrupted or
+// failed run therefore leaves older outputs as they were and no partial
+// file under a final name.
 #pragma once
 
 #include <memory>
@@ -12,16 +16,42 @@ class Console;
 class OutputSet {
 public:
     OutputSet(std::vector<std::string> paths, int threads, Console& console);
+    ~OutputSet();  // removes what was not committed
+    OutputSet(const OutputSet&) = delete;
+    OutputSet& operator=(const OutputSet&) = delete;
 
-    size_t size() const { return paths_.size(); }
-    const std::string& path(size_t i) const { return paths_[i]; }
+    // Creates every output's temporary file (or opens a device or pipe
+    // named as output); false, with a warning naming the output, when one
+    // cannot be made. Called before any input is read.
+    bool create();
 
-    // The file of output `i`, created (or emptied) now.
-    OutputFile& open(size_t i);
+    size_t size() const { return outputs_.size(); }
+    const std::string& path(size_t i) const { return outputs_[i].path; }
+    OutputFile& file(size_t i) { return *outputs_[i].file; }
+
+    // Closes every file; when all were written in full, renames each into
+    // place, together. False (the temporaries removed, older files kept)
+    // otherwise; the warnings are given.
+    bool commit();
 
 private:
-    std::vector<std::string> paths_;
-    int threads_;
+    struct Output {
+        std::string path;       // as the user named it
+        std::string target;     // the file it names (a symbolic link followed)
+        std::string temporary;  // empty: written in place (a device, a pipe)
+        std::unique_ptr<OutputFile> file;
+    };
+    bool create(Output& output);
+    void discard();
+
+    std::vector<Output> outputs_;
     Console& console_;
-    std::vector<std::unique_ptr<OutputFile>> files_;
+    bool committed_ = false;
 };
+
+// Refuses a run whose outputs would overwrite one of its inputs, or each
+// other: the same existing file through any spelling or link, or the same
+// path for files not yet there. Each clash gives a warning naming both
+// paths; false when there is one.
+bool outputs_are_clear(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
+                       Console& console);

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
+
 bool file_exists(const std::string& path) {
     struct stat info {};
     return !path.empty() && ::stat(path.c_str(), &info) == 0;
@@ -13,8 +16,20 @@ bool same_file(const std::string& first, const std::string& second) {
            a.st_ino == b.st_ino;
 }
 
+std::string absolute_path(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    char resolved[PATH_MAX];
+    if (!::realpath(folder.c_str(), resolved)) return path;
+    const std::string base = resolved;
+    return (base == "/" ? base : base + "/") + name;
+}
+
 std::string file_name_without_extension(const std::string& path) {
-    for (size_t i = path.size(); i-- > 1;)
+    const size_t slash = path.rfind('/');
+    const size_t name = slash == std::string::npos ? 0 : slash + 1;
+    for (size_t i = path.size(); i-- > name + 1;)
         if (path[i] == '.') return path.substr(0, i);
-    return std::string();
+    return path;
 }

@@ -19,7 +19,8 @@ struct HelpOption {
     std::string description;
 };
 
-// An input file that must exist before the command runs.
+// A file the command reads. It must exist before the command runs, unless
+// it has no warning (then a missing one is the command's own business).
 struct InputCheck {
     std::string Settings::*path;
     const char* warning;        // added when it names no file
@@ -30,7 +31,7 @@ struct Command {
     const char* word;     // the command word, "alleq::<word>" its title
     const char* summary;  // the main help's description
     CommandFamily family;
-    std::vector<InputCheck> inputs;  // checked in this order
+    std::vector<InputCheck> inputs;  // every file it reads, checked in this order
     const char* output_suffix;       // the default output name: input without its extension + suffix
     // The help screen's option lines, showing the settings' current values.
     std::vector<HelpOption> (*help)(const Settings&);

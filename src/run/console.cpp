@@ -55,9 +55,12 @@ void Console::title(std::string_view command_word) {
 void Console::raw(std::string_view text) { write_all(text); }
 
 void Console::print_warnings() {
+    // Whole, also when longer than the console line: a warning names files
+    // and reasons that must not be cut.
     for (size_t i = 0; i < warnings_.size(); ++i) {
-        const std::string prefix = i == 0 ? "Warnings: " : "          ";
-        show(2, prefix + warnings_[i]);
+        const std::string text = (i == 0 ? "  Warnings: " : "            ") + warnings_[i];
+        if (text.size() <= static_cast<size_t>(kWidth)) show(0, text);
+        else write_all("\r" + text + "\n");
     }
     warnings_.clear();
 }

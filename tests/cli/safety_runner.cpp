@@ -1,0 +1,383 @@
+// What alleq promises about the user's files, run on the real binary: an
+// output that would overwrite an input is refused before anything is
+// written; an interrupted or failed run leaves no partial file under a
+// final name and keeps older outputs; closed standard streams change
+// nothing in the outputs; an index that does not fit its file is not used.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run_alleq.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using cli_test::read_file;
+
+// A closed console line as alleq writes it: padded to 80 columns, or whole
+// when longer (warnings).
+std::string console_line(const std::string& text) {
+    std::string line = "\r" + text;
+    if (text.size() < 80) line.append(80 - text.size(), ' ');
+    return line + "\n";
+}
+
+std::string warnings_and_end(const std::vector<std::string>& warnings) {
+    std::string out;
+    for (size_t i = 0; i < warnings.size(); ++i)
+        out += console_line((i == 0 ? "  Warnings: " : "            ") + warnings[i]);
+    return out + console_line("  Elapsed time: 0.000000 s") + console_line("");
+}
+
+class WorkDir {
+public:
+    explicit WorkDir(const std::string& name)
+        : path_(fs::temp_directory_path() / ("alleq-safety-" + std::to_string(getpid())) / name) {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+        for (auto& entry : fs::directory_iterator(fs::path(CLI_FIXTURES_DIR) / "gz"))
+            fs::copy_file(entry.path(), path_ / entry.path().filename());
+    }
+    ~WorkDir() {
+        if (!::testing::Test::HasFailure()) fs::remove_all(path_);
+    }
+    const fs::path& path() const { return path_; }
+
+    // Every file's bytes (links as the bytes they lead to), hidden ones too.
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> files;
+        for (auto& entry : fs::directory_iterator(path_)) files[entry.path().filename().string()] = read_file(entry.path());
+        return files;
+    }
+    std::vector<std::string> hidden() const {
+        std::vector<std::string> names;
+        for (auto& entry : fs::directory_iterator(path_))
+            if (entry.path().filename().string()[0] == '.') names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : line) {
+        if (c == ' ') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+// ------------------------------------------------------------ clashes
+
+struct Clash {
+    const char* name;
+    const char* setup;  // "link A B" (symbolic), "hard A B", "copy A B", or empty
+    const char* words;
+    std::vector<std::string> warnings;
+};
+
+void set_up(const WorkDir& dir, const std::string& setup) {
+    const std::vector<std::string> parts = words_of(setup);
+    if (parts.empty()) return;
+    const fs::path from = dir.path() / parts[1];
+    const fs::path to = dir.path() / parts[2];
+    if (parts[0] == "link") fs::create_symlink(parts[1], to);
+    else if (parts[0] == "hard") fs::create_hard_link(from, to);
+    else fs::copy_file(from, to);
+}
+
+// Every command, and every way one of its outputs can be one of its inputs
+// or another of its outputs.
+const Clash kClashes[] = {
+    {"filter_main_is_input", "", "filter input=calls.vcf output=calls.vcf",
+     {"The output file calls.vcf is one of the input files (calls.vcf)"}},
+    {"filter_dot_slash", "", "filter input=calls.vcf output=./calls.vcf",
+     {"The output file ./calls.vcf is one of the input files (calls.vcf)"}},
+    {"filter_symbolic_link", "link calls.vcf alias.vcf", "filter input=calls.vcf output=alias.vcf",
+     {"The output file alias.vcf is one of the input files (calls.vcf)"}},
+    {"filter_hard_link", "hard calls.vcf twin.vcf", "filter input=calls.vcf output=twin.vcf",
+     {"The output file twin.vcf is one of the input files (calls.vcf)"}},
+    {"filter_index", "copy calls.vcf calls.vcf.tbi", "filter input=calls.vcf output=calls.vcf.tbi",
+     {"The output file calls.vcf.tbi is one of the input files (calls.vcf.tbi)"}},
+    {"hfilter_log_is_input", "copy calls.vcf in.vcf.log", "hfilter input=in.vcf.log output=in.vcf",
+     {"The output file in.vcf.log is one of the input files (in.vcf.log)"}},
+    {"checkad_log_is_input", "copy calls.vcf in.vcf.log", "checkad input=in.vcf.log output=in.vcf",
+     {"The output file in.vcf.log is one of the input files (in.vcf.log)"}},
+    {"checkpl_log_is_input", "copy calls.vcf in.vcf.log", "checkpl input=in.vcf.log output=in.vcf",
+     {"The output file in.vcf.log is one of the input files (in.vcf.log)"}},
+    {"evidence_rejected_is_input", "copy calls.vcf x.rejected.vcf", "evidence input=x.rejected.vcf output=x.vcf",
+     {"The output file x.rejected.vcf is one of the input files (x.rejected.vcf)"}},
+    {"evidence_monomorphic_is_reference", "copy known.vcf k.monomorphic.vcf",
+     "evidence input=calls.vcf reference=k.monomorphic.vcf output=k.vcf",
+     {"The output file k.monomorphic.vcf is one of the input files (k.monomorphic.vcf)"}},
+    {"statistics_main_is_input", "", "statistics input=calls.vcf output=calls.vcf",
+     {"The output file calls.vcf is one of the input files (calls.vcf)"}},
+    {"haploview_markers_are_input", "copy calls.vcf v.map", "haploview input=v.map",
+     {"The output file v.map is one of the input files (v.map)"}},
+    {"haploview_ped_is_markers", "copy calls.vcf v.vcf", "haploview input=v.vcf output=v.map",
+     {"Two output files would be one file: v.map and v.map"}},
+    {"arlequin_main_is_population_file", "", "arlequin input=calls.vcf pop=populations.txt output=populations.txt",
+     {"The output file populations.txt is one of the input files (populations.txt)"}},
+    {"genepop_main_is_population_file", "", "genepop input=calls.vcf pop=populations.txt output=./populations.txt",
+     {"The output file ./populations.txt is one of the input files (populations.txt)"}},
+    {"fasta_main_is_reference", "", "fasta input=phased.vcf reference=reference.fa output=reference.fa",
+     {"The output file reference.fa is one of the input files (reference.fa)"}},
+    {"transcript_main_is_bed", "",
+     "transcript input=phased.vcf reference=reference.fa bed=segments.bed output=segments.bed",
+     {"The output file segments.bed is one of the input files (segments.bed)"}},
+};
+
+class OutputClash : public ::testing::TestWithParam<Clash> {};
+
+TEST_P(OutputClash, IsRefusedAndEveryInputStaysAsItWas) {
+    const Clash& clash = GetParam();
+    WorkDir dir(clash.name);
+    set_up(dir, clash.setup);
+    const auto before = dir.snapshot();
+    const cli_test::Output run = cli_test::run_alleq(ALLEQ_BINARY, words_of(clash.words), dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(cli_test::mask_elapsed(run.out), warnings_and_end(clash.warnings));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, OutputClash, ::testing::ValuesIn(kClashes),
+                         [](const ::testing::TestParamInfo<Clash>& info) { return std::string(info.param.name); });
+
+// transcript no longer writes a file per segment beside its output: a file
+// that such a name would have taken stays.
+TEST(OutputClash, TranscriptLeavesFilesNamedLikeSegmentsAlone) {
+    WorkDir dir("transcript_segment_names");
+    std::ofstream(dir.path() / "o.fas.101") << "mine\n";
+    const cli_test::Output run = cli_test::run_alleq(
+        ALLEQ_BINARY, {"transcript", "input=phased.vcf", "reference=reference.fa", "bed=segments.bed", "output=o.fas"},
+        dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(read_file(dir.path() / "o.fas.101"), "mine\n");
+    EXPECT_TRUE(dir.hidden().empty());
+}
+
+// ------------------------------------------------------------ failed and interrupted runs
+
+// Runs alleq with `prepare` applied in the child before exec.
+cli_test::Output run_with(const std::vector<std::string>& words, const fs::path& directory,
+                          const std::function<void()>& prepare) {
+    const fs::path out_path = directory.string() + ".stdout";
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        prepare();
+        std::vector<std::string> copies = words;
+        std::string program = ALLEQ_BINARY;
+        std::vector<char*> argv{program.data()};
+        for (std::string& word : copies) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    cli_test::Output result;
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    result.out = read_file(out_path);
+    fs::remove(out_path);
+    return result;
+}
+
+// A generated VCF large enough that a run takes a while.
+void write_large_vcf(const fs::path& path, int variants) {
+    std::ofstream out(path);
+    out << "##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
+    for (int s = 0; s < 100; ++s) out << "\tS" << s;
+    out << "\n";
+    std::string samples;
+    for (int s = 0; s < 100; ++s) samples += s % 3 == 0 ? "\t0/1:3,17:20:99:300,0,200" : "\t0/0:20,0:20:60:0,60,600";
+    for (int i = 1; i <= variants; ++i)
+        out << "chr1\t" << i << "\t.\tA\tG\t50\tPASS\tDP=100\tGT:AD:DP:GQ:PL" << samples << "\n";
+}
+
+// A full disk met by a regular output file (a file size limit stands in for
+// it): no summary, the whole warning, the older output kept, no temporary left.
+TEST(FailedWrite, KeepsTheOlderOutputAndPrintsNoSummary) {
+    WorkDir dir("full_disk");
+    write_large_vcf(dir.path() / "large.vcf", 2000);
+    std::ofstream(dir.path() / "kept.vcf") << "older\n";
+    const cli_test::Output run = run_with({"filter", "input=large.vcf", "output=kept.vcf"}, dir.path(), [] {
+        struct rlimit limit {1 << 16, 1 << 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(cli_test::mask_elapsed(run.out),
+              console_line("") + console_line("alleq::filter") + "\r  Loading and processing ..." +
+                  std::string(52, ' ') +
+                  warnings_and_end({"The output file could not be written: kept.vcf (File too large)"}));
+    EXPECT_EQ(read_file(dir.path() / "kept.vcf"), "older\n");
+    EXPECT_TRUE(dir.hidden().empty());
+}
+
+TEST(FailedWrite, AMissingFolderIsFoundBeforeTheInputIsRead) {
+    WorkDir dir("missing_folder");
+    const cli_test::Output run =
+        cli_test::run_alleq(ALLEQ_BINARY, {"checkad", "input=calls.vcf", "output=no/such/out.vcf"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(cli_test::mask_elapsed(run.out),
+              warnings_and_end({"The output file could not be created: no/such/out.vcf (No such file or directory)"}));
+}
+
+struct Interruption {
+    const char* name;
+    const char* words;
+    std::vector<std::string> outputs;
+};
+
+// One command per family of outputs.
+const Interruption kInterruptions[] = {
+    {"checkad", "checkad input=large.vcf output=out.vcf", {"out.vcf", "out.vcf.log"}},
+    {"evidence", "evidence input=large.vcf output=out.vcf",
+     {"out.vcf", "out.rejected.vcf", "out.monomorphic.vcf"}},
+    {"filter", "filter input=large.vcf output=out.vcf.gz", {"out.vcf.gz"}},
+    {"haploview", "haploview input=large.vcf output=out.ped", {"out.ped", "large.map"}},
+};
+
+class Interrupted : public ::testing::TestWithParam<Interruption> {};
+
+TEST_P(Interrupted, LeavesOlderOutputsAndNoTemporary) {
+    const Interruption& interruption = GetParam();
+    WorkDir dir(std::string("interrupted_") + interruption.name);
+    write_large_vcf(dir.path() / "large.vcf", 40000);
+    for (const std::string& output : interruption.outputs) std::ofstream(dir.path() / output) << "older\n";
+
+    const fs::path out_path = dir.path().string() + ".stdout";
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        std::vector<std::string> words = words_of(interruption.words);
+        std::string program = ALLEQ_BINARY;
+        std::vector<char*> argv{program.data()};
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    // Once its temporaries exist the run is under way.
+    for (int i = 0; i < 2000 && dir.hidden().size() < interruption.outputs.size(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(dir.hidden().size(), interruption.outputs.size());
+    kill(child, SIGTERM);
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    fs::remove(out_path);
+    EXPECT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 143);
+    for (const std::string& output : interruption.outputs) EXPECT_EQ(read_file(dir.path() / output), "older\n");
+    EXPECT_EQ(dir.hidden(), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFamily, Interrupted, ::testing::ValuesIn(kInterruptions),
+                         [](const ::testing::TestParamInfo<Interruption>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ------------------------------------------------------------ standard streams
+
+TEST(StandardStreams, ClosedOrBrokenConsoleChangesNoOutput) {
+    WorkDir dir("streams");
+    const std::vector<std::string> words = {"checkad", "input=calls.vcf", "output=normal.vcf"};
+    ASSERT_EQ(cli_test::run_alleq(ALLEQ_BINARY, words, dir.path()).status, 0);
+
+    // Standard output and error closed.
+    const cli_test::Output closed = run_with({"checkad", "input=calls.vcf", "output=closed.vcf"}, dir.path(), [] {
+        close(1);
+        close(2);
+    });
+    EXPECT_EQ(closed.status, 0);
+    // Standard output a pipe whose reader has gone.
+    const cli_test::Output broken = run_with({"checkad", "input=calls.vcf", "output=broken.vcf"}, dir.path(), [] {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(125);
+        close(ends[0]);
+        dup2(ends[1], 1);
+    });
+    EXPECT_EQ(broken.status, 0);
+    for (const char* name : {"closed.vcf", "broken.vcf"}) {
+        EXPECT_EQ(read_file(dir.path() / name), read_file(dir.path() / "normal.vcf")) << name;
+        EXPECT_EQ(read_file(dir.path() / (std::string(name) + ".log")), read_file(dir.path() / "normal.vcf.log"))
+            << name;
+    }
+}
+
+// ------------------------------------------------------------ an index from another file
+
+TEST(IndexFit, AnIndexOfAnotherFileIsNotUsed) {
+    WorkDir dir("foreign_index");
+    // Two files with the same chromosomes, the second one's lines longer, so
+    // that the offsets of its index point elsewhere in the first.
+    auto write = [&](const char* name, int variants, const std::string& info) {
+        std::ofstream out(dir.path() / name);
+        out << "##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n";
+        for (const char* chromosome : {"chr1", "chr2", "chr3"})
+            for (int i = 1; i <= variants; ++i)
+                out << chromosome << "\t" << i * 10 << "\t.\tA\tG\t50\tPASS\t" << info << i << "\n";
+    };
+    write("mine.vcf", 3000, "DP=");
+    write("other.vcf", 2000, "DP=1234567890;X=");
+    for (const char* name : {"mine.vcf", "other.vcf"}) {
+        const std::string command = "cd '" + dir.path().string() + "' && bgzip -f " + name + " && tabix -f -p vcf " +
+                                    name + ".gz";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    const cli_test::Output scan_chr1 =
+        cli_test::run_alleq(ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=scan1.vcf", "chr=chr1"}, dir.path());
+    const cli_test::Output scan_chr2 = cli_test::run_alleq(
+        ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=out2.vcf", "chr=chr2", "start=5000"}, dir.path());
+    ASSERT_EQ(scan_chr1.status, 0);
+    fs::rename(dir.path() / "out2.vcf", dir.path() / "scan2.vcf");
+    // The other file's index, newer than the file.
+    fs::copy_file(dir.path() / "other.vcf.gz.tbi", dir.path() / "mine.vcf.gz.tbi", fs::copy_options::overwrite_existing);
+    fs::last_write_time(dir.path() / "mine.vcf.gz.tbi", fs::file_time_type::clock::now() + std::chrono::hours(1));
+
+    const cli_test::Output jump_chr1 =
+        cli_test::run_alleq(ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=jump1.vcf", "chr=chr1"}, dir.path());
+    EXPECT_EQ(jump_chr1.status, 0);
+    EXPECT_EQ(read_file(dir.path() / "jump1.vcf"), read_file(dir.path() / "scan1.vcf"));
+
+    const cli_test::Output jump_chr2 = cli_test::run_alleq(
+        ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=out2.vcf", "chr=chr2", "start=5000"}, dir.path());
+    EXPECT_EQ(jump_chr2.status, 0);
+    EXPECT_EQ(read_file(dir.path() / "out2.vcf"), read_file(dir.path() / "scan2.vcf"));
+    const std::string warning =
+        console_line("  Warnings: The index mine.vcf.gz.tbi does not fit mine.vcf.gz; the file was read whole");
+    const std::string chr2_out = cli_test::mask_elapsed(jump_chr2.out);
+    const std::string expected_chr2 = cli_test::mask_elapsed(scan_chr2.out);
+    const size_t end_lines = expected_chr2.rfind("\r  Elapsed");
+    EXPECT_EQ(chr2_out, expected_chr2.substr(0, end_lines) + warning + expected_chr2.substr(end_lines));
+}
+
+}  // namespace
