@@ -259,13 +259,10 @@ void info_text(const AlleleTally& tally, int number_of_samples, float missing_sh
 // PASS when an ALT allele has evidence (WARN with too many missing alleles),
 // MISS for too many missing alleles without; an ALT-only variant passes, and
 // a repeat-like one is marked STR whatever the evidence said.
-std::string_view filter_verdict(int supported_alt, bool missing_flag, bool mono_alt, bool repeat,
-                                EvidenceCounts& counts) {
+std::string_view filter_verdict(int supported_alt, bool missing_flag, bool mono_alt, bool repeat) {
     std::string_view filter = ".";
     if (supported_alt > 0) {
         filter = missing_flag ? "WARN" : "PASS";
-        if (missing_flag) counts.warn = 1;
-        else counts.pass = 1;
     } else if (missing_flag) {
         filter = "MISS";
     }
@@ -319,28 +316,29 @@ void judge_variant(std::string_view line, int pos, const EvidenceHeader& header,
     EvidenceCounts& counts = verdict.counts;
     const float missing_share = allele_share(tally.missing, header.number_of_samples);
     const bool missing_flag = missing_share > rules.max_missing_per_variant;
-    if (missing_flag) counts.missing = 1;
     int observed = 0;
     for (int count : tally.count)
         if (count > 0) ++observed;
     const bool mono_ref = observed == 1 && tally.count[0] > 0;
     const bool mono_alt = observed == 1 && tally.count[0] == 0;
-    if (observed == 1) counts.monomorphic = 1;
 
     scratch.compatibility.clear();
     if (rules.known) compatibility_text(*rules.known, pos, ref, alt, scratch.compatibility);
     std::string& info = scratch.info;
     int supported_alt = 0;
     info_text(tally, header.number_of_samples, missing_share, scratch.compatibility, info, counts, supported_alt);
-    const std::string_view filter =
-        filter_verdict(supported_alt, missing_flag, mono_alt, str_flag(ref, alt) == 1, counts);
+    const std::string_view filter = filter_verdict(supported_alt, missing_flag, mono_alt, str_flag(ref, alt) == 1);
 
     // Destination: a variant monomorphic for REF goes, as read, to its own file.
     if (mono_ref) {
         verdict.file = EvidenceFile::Monomorphic;
         verdict.line = line;
+        counts.monomorphic = 1;
         return;
     }
+    counts.pass = filter == "PASS";
+    counts.warn = filter == "WARN";
+    counts.missing = filter == "MISS";
     if (rules.keep_info) {
         info += ';';
         info += column(header.info_index);
@@ -437,36 +435,57 @@ int str_flag(std::string_view ref, std::string_view alt) {
     return check_is_str(lengths.data(), alleles) ? 1 : 0;
 }
 
-std::string evidence_side_file(const std::string& main_output, const char* suffix) {
-    const std::string base = main_output.size() < 3 ? main_output : main_output.substr(0, main_output.size() - 3);
-    return base + suffix;
+std::string evidence_side_file(const std::string& main_output, const char* kind) {
+    // Beside a VCF, compressed like it; any other name keeps its whole self.
+    for (const char* ending : {".vcf", ".vcf.gz", ".vcf.bgz"}) {
+        if (!ends_with(main_output, ending)) continue;
+        const std::string stem = main_output.substr(0, main_output.size() - std::char_traits<char>::length(ending));
+        return stem + "." + kind + ending;
+    }
+    return main_output + "." + kind + ".vcf";
 }
 
 namespace {
 
 // ---------------------------------------------------------------- the run
 
-const char* const kEvidenceHeader[] = {
-    "##FILTER=<ID=PASS,Description=\"Approved based on evidence\">",
-    "##FILTER=<ID=STR,Description=\"It looks like an STR\">",
-    "##FILTER=<ID=MISS,Description=\"Too many missings\">",
-    "##FILTER=<ID=WARN,Description=\"Approved based on evidence, high missing alleles\">",
-    "##INFO=<ID=SINGLETON,Number=A,Type=Integer,Description=\"Singleton status for each variant: (0)false "
-    "(1)true\">",
-    "##INFO=<ID=EVIDENCE,Number=A,Type=Integer,Description=\"Number of samples presenting this allele in "
-    "homozygous state or balanced heterozygous above threshold\">",
-    "##INFO=<ID=HOMOZYGOUS,Number=A,Type=Integer,Description=\"Number of homozygous for each allele\">",
-    "##INFO=<ID=FREQ,Number=A,Type=Float,Description=\"Frequency for each variant\">",
-    "##INFO=<ID=MISS,Number=1,Type=Float,Description=\"Missing frequency\">",
-    "##INFO=<ID=REF,Number=A,Type=Integer,Description=\"Compatibility with the reference\">",
+// The declarations of the keys and FILTER values the annotated lines use;
+// the per-allele keys hold one value per allele, REF first.
+struct Declaration {
+    const char* kind;
+    const char* id;
+    const char* line;
 };
+const Declaration kEvidenceHeader[] = {
+    {"FILTER", "PASS", "##FILTER=<ID=PASS,Description=\"Approved based on evidence\">"},
+    {"FILTER", "STR", "##FILTER=<ID=STR,Description=\"It looks like an STR\">"},
+    {"FILTER", "MISS", "##FILTER=<ID=MISS,Description=\"Too many missings\">"},
+    {"FILTER", "WARN", "##FILTER=<ID=WARN,Description=\"Approved based on evidence, high missing alleles\">"},
+    {"INFO", "SINGLETON",
+     "##INFO=<ID=SINGLETON,Number=R,Type=Integer,Description=\"Singleton status for each variant: (0)false "
+     "(1)true\">"},
+    {"INFO", "EVIDENCE",
+     "##INFO=<ID=EVIDENCE,Number=R,Type=Integer,Description=\"Number of samples presenting this allele in "
+     "homozygous state or balanced heterozygous above threshold\">"},
+    {"INFO", "HOMOZYGOUS",
+     "##INFO=<ID=HOMOZYGOUS,Number=R,Type=Integer,Description=\"Number of homozygous for each allele\">"},
+    {"INFO", "FREQ", "##INFO=<ID=FREQ,Number=R,Type=Float,Description=\"Frequency for each variant\">"},
+    {"INFO", "MISS", "##INFO=<ID=MISS,Number=1,Type=Float,Description=\"Missing frequency\">"},
+    {"INFO", "REF", "##INFO=<ID=REF,Number=R,Type=Integer,Description=\"Compatibility with the reference\">"},
+};
+
+bool declared_by_evidence(std::string_view kind, std::string_view id) {
+    for (const Declaration& declaration : kEvidenceHeader)
+        if (kind == declaration.kind && id == declaration.id) return true;
+    return false;
+}
 
 enum EvidenceOutput { kMain, kRejected, kMonomorphic };
 
 // The main output, then the rejected and monomorphic files beside it.
 std::vector<std::string> evidence_outputs(const Settings& settings) {
-    return {settings.v_output, evidence_side_file(settings.v_output, "rejected.vcf"),
-            evidence_side_file(settings.v_output, "monomorphic.vcf")};
+    return {settings.v_output, evidence_side_file(settings.v_output, "rejected"),
+            evidence_side_file(settings.v_output, "monomorphic")};
 }
 
 // The main thread's side of the run: the header parts of the three files,
@@ -484,11 +503,8 @@ public:
     engine::Admission<Header> admit(std::string_view line) {
         using Kind = engine::VariantLines::Kind;
         int pos = 0;
-        // The input's INFO and FILTER declarations are replaced by ours; the
-        // "#C" line is held apart, to follow them.
-        const auto keep = [](std::string_view kept, Kind kind) {
-            return kind == Kind::Meta && !starts_with(kept, "##INFO") && !starts_with(kept, "##FILTER");
-        };
+        // The "#C" line is held apart, to follow the declarations.
+        const auto keep = [](std::string_view, Kind kind) { return kind == Kind::Meta; };
         switch (lines_.read(line, pos, keep)) {
             case Kind::ColumnHeader: {
                 column_header_.assign(line);
@@ -515,14 +531,26 @@ public:
         judge_variant(variant.line, variant.pos, *variant.header, rules_, result);
     }
 
-    // Every file begins with the kept meta lines, the evidence lines and the
-    // column header line, written once, at the first flush.
+    // Each file's header: the input's meta lines, the evidence declarations
+    // and the column header line, the declarations written once, at the
+    // first flush. The annotated file carries new INFO and FILTER values, so
+    // the input's declarations make way for ours (its INFO ones stay with
+    // --info, which keeps its INFO entries); the other two hold lines as
+    // read and keep the input's, with ours where they declare nothing.
     void before_results() {
-        for (OutputFile* file : files_) {
-            for (const std::string& line : lines_.header_lines()) file->write_line(line);
+        for (int output = kMain; output <= kMonomorphic; ++output) {
+            OutputFile& file = *files_[output];
+            for (const std::string& line : lines_.header_lines()) {
+                if (output == kMain && !kept_in_main(line)) continue;
+                file.write_line(line);
+                for (const char* kind : {"FILTER", "INFO"})
+                    if (const std::string_view id = declared_id(line, kind); !id.empty())
+                        declared_[output].emplace_back(std::string(kind) + "=" + std::string(id));
+            }
             if (!evidence_header_written_)
-                for (const char* line : kEvidenceHeader) file->write_line(line);
-            if (!column_header_.empty()) file->write_line(column_header_);
+                for (const Declaration& declaration : kEvidenceHeader)
+                    if (!declared(output, declaration)) file.write_line(declaration.line);
+            if (!column_header_.empty()) file.write_line(column_header_);
         }
         lines_.header_lines().clear();
         evidence_header_written_ = true;
@@ -546,9 +574,23 @@ public:
     const RegionWindow& window() const { return lines_.window(); }
 
 private:
+    bool kept_in_main(std::string_view line) const {
+        if (!declared_id(line, "FILTER").empty() || starts_with(line, "##FILTER")) return false;
+        const std::string_view info = declared_id(line, "INFO");
+        if (info.empty()) return !starts_with(line, "##INFO");
+        return rules_.keep_info && !declared_by_evidence("INFO", info);
+    }
+    bool declared(int output, const Declaration& declaration) const {
+        const std::string key = std::string(declaration.kind) + "=" + declaration.id;
+        for (const std::string& seen : declared_[output])
+            if (seen == key) return true;
+        return false;
+    }
+
     engine::VariantLines lines_;
     const EvidenceRules& rules_;
     OutputFile* files_[3];
+    std::vector<std::string> declared_[3];  // "KIND=ID" declared by the input in each file
     std::vector<std::unique_ptr<const Header>> headers_;
     std::string column_header_;
     bool evidence_header_written_ = false;

@@ -34,10 +34,12 @@ struct EvidenceHeader {
 
 enum class EvidenceFile { Main, Rejected, Monomorphic };
 
-// What one variant adds to the run's summary counters.
+// What one variant adds to the run's summary counters: the lines of the
+// rejected and monomorphic files, the annotated lines by FILTER value, and
+// the alleles seen exactly once.
 struct EvidenceCounts {
     int rejected = 0;
-    int missing = 0;
+    int missing = 0;  // FILTER MISS
     int monomorphic = 0;
     int singleton = 0;
     int pass = 0;
@@ -84,6 +86,7 @@ bool check_is_str(int* lengths, int count);
 // progression (a repeat whose copies differ by a fixed unit), else 0.
 int str_flag(std::string_view ref, std::string_view alt);
 
-// The rejected and monomorphic files sit beside the main output: its name
-// without the last three characters, then the suffix.
-std::string evidence_side_file(const std::string& main_output, const char* suffix);
+// The rejected and monomorphic files (`kind`) sit beside the main output:
+// out.vcf gives out.<kind>.vcf, out.vcf.gz gives out.<kind>.vcf.gz (BGZF
+// like it), any other name gets ".<kind>.vcf" appended.
+std::string evidence_side_file(const std::string& main_output, const char* kind);

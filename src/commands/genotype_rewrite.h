@@ -86,8 +86,9 @@ struct Result {
     std::string rewritten;
     std::string change_log;  // its change-log lines
     int missing = 0;         // alleles set to "."
-    bool written = false;    // false: left out (a key is missing, or too few columns)
+    bool written = false;    // false: too few columns
     bool too_few_columns = false;
+    bool lacks_keys = false; // written as read: its FORMAT lacks a key the check needs
 };
 
 // Judges every sample of the variant with `judge_call(call)`, which may set
@@ -98,6 +99,7 @@ template <class JudgeCall>
 void rewrite_variant(const engine::Variant<Header>& variant, const JudgeCall& judge_call, Result& result) {
     result.written = false;
     result.too_few_columns = false;
+    result.lacks_keys = false;
     result.missing = 0;
     result.change_log.clear();
     const Header& header = *variant.header;
@@ -116,7 +118,12 @@ void rewrite_variant(const engine::Variant<Header>& variant, const JudgeCall& ju
     if (format_end == std::string_view::npos) format_end = line.size();
 
     thread_local FormatKeys keys;
-    if (!find_keys(line.substr(begin, format_end - begin), keys)) return;
+    if (!find_keys(line.substr(begin, format_end - begin), keys)) {
+        result.line = line;
+        result.written = true;
+        result.lacks_keys = true;
+        return;
+    }
 
     std::string& out = result.rewritten;
     out.clear();
@@ -217,9 +224,11 @@ public:
         vcf_.write_line(result.line);
         log_.write(result.change_log);
         missing_ += result.missing;
+        lacking_keys_ += result.lacks_keys;
     }
 
     int missing() const { return missing_; }
+    int lacking_keys() const { return lacking_keys_; }
     int samples() const { return samples_; }
     MalformedLines& malformed() { return lines_.malformed(); }
     const RegionWindow& window() const { return lines_.window(); }
@@ -232,6 +241,7 @@ private:
     std::vector<std::unique_ptr<const Header>> headers_;
     int missing_ = 0;
     int samples_ = 0;
+    int lacking_keys_ = 0;
 };
 
 // The labels of the summary lines that the two commands word differently.
@@ -265,6 +275,10 @@ void run_command(const char* title_word, JudgeCall judge_call, const SummaryLabe
     const engine::Outcome outcome = engine::run_variants(command, reader, options, console);
     report_unreadable_input(reader, settings.v_input, console);
     command.malformed().report(console);
+    if (const int lacking = command.lacking_keys(); lacking > 0)
+        console.warn(std::to_string(lacking) + (lacking == 1 ? " variant lacked" : " variants lacked") +
+                     " a key needed for the check (GT, AD, DP, GQ or PL) and " + (lacking == 1 ? "was" : "were") +
+                     " written unchanged");
     if (!outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
     print_summary(labels, command.missing(), outcome.variants, command.samples(), settings, console);

@@ -40,10 +40,10 @@ struct PedGenotype {
 
 std::vector<PedGenotype> ped_genotypes(const GenotypeDictionary& dictionary) {
     std::vector<PedGenotype> result(dictionary.size() + 1);
-    auto allele = [](std::string_view code, bool present, bool& unwritable) -> unsigned char {
-        if (present && code == ".") return 2;
+    auto allele = [](std::string_view code, bool& unwritable) -> unsigned char {
+        if (code == ".") return 2;
         long number = 0;
-        if (!present || !read_allele_number(code, number) || number > 1) {
+        if (!read_allele_number(code, number) || number > 1) {
             unwritable = true;
             return 2;
         }
@@ -52,8 +52,10 @@ std::vector<PedGenotype> ped_genotypes(const GenotypeDictionary& dictionary) {
     for (size_t code = 0; code < dictionary.size(); ++code) {
         AlleleCodes alleles = split_allele_codes(dictionary.text(static_cast<uint16_t>(code)));
         PedGenotype& genotype = result[code];
-        genotype.first = allele(alleles.first, true, genotype.unwritable);
-        genotype.second = allele(alleles.second, alleles.has_second, genotype.unwritable);
+        genotype.first = allele(alleles.first, genotype.unwritable);
+        // A haploid call (chrX of a male) is written as a homozygous pair,
+        // as PED readers expect.
+        genotype.second = alleles.has_second ? allele(alleles.second, genotype.unwritable) : genotype.first;
     }
     result.back().unwritable = true;  // texts the dictionary had no room for
     return result;

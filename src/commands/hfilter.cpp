@@ -1,11 +1,13 @@
-// hfilter: tests six INFO annotations against thresholds; passing lines get
-// PASS in their FILTER column, failing lines are copied as they are and
-// listed with their failed tests in a log next to the output.
+// hfilter: tests six INFO annotations against thresholds. A passing site
+// keeps an earlier verdict (".", PASS becomes PASS); a failing one gets the
+// codes of its failed tests in FILTER and is listed with them in a log next
+// to the output.
 
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands/commands.h"
@@ -84,6 +86,51 @@ std::vector<HelpOption> help_hard_filter(const Settings& settings) {
     };
 }
 
+// The FILTER codes the tests can set, each with the rule it stands for.
+std::vector<std::pair<std::string, std::string>> test_declarations(const Settings& settings) {
+    const auto below = [](float threshold) { return "below " + format_float(threshold); };
+    const auto above = [](float threshold) { return "above " + format_float(threshold); };
+    return {
+        {"QD", "QD " + below(settings.v_qd)},
+        {"FS", "FS " + above(settings.v_fs)},
+        {"SOR", "SOR " + above(settings.v_sor)},
+        {"MQ", "MQ " + below(settings.v_mq)},
+        {"MQRankSum", "MQRankSum " + below(settings.v_mqr_min) + " or " + above(settings.v_mqr_max)},
+        {"ReadPosRankSum", "ReadPosRankSum " + below(settings.v_rprs_min) + " or " + above(settings.v_rprs_max)},
+    };
+}
+
+}  // namespace
+
+void filter_after_tests(std::string_view filter, std::string_view failed, std::string& value) {
+    value.clear();
+    const bool unfiltered = filter == "." || filter == "PASS";
+    if (failed.empty()) {
+        value = unfiltered ? std::string_view("PASS") : filter;
+        return;
+    }
+    if (!unfiltered) value = filter;
+    auto holds = [&value](std::string_view code) {
+        for (size_t start = 0; start <= value.size();) {
+            const size_t end = std::min(value.find(';', start), value.size());
+            if (std::string_view(value).substr(start, end - start) == code) return true;
+            start = end + 1;
+        }
+        return false;
+    };
+    for (size_t start = 1; start <= failed.size();) {  // failed: ",FS,QD"
+        const size_t end = std::min(failed.find(',', start), failed.size());
+        const std::string_view code = failed.substr(start, end - start);
+        if (!holds(code)) {
+            if (!value.empty()) value += ';';
+            value += code;
+        }
+        start = end + 1;
+    }
+}
+
+namespace {
+
 // The output VCF and the log of failed tests beside it.
 std::vector<std::string> hfilter_outputs(const Settings& settings) {
     return {settings.v_output, settings.v_output + ".log"};
@@ -103,6 +150,8 @@ void check_hard_filter(const Settings& settings, Console& console, OutputSet& ou
     int passing = 0;
     int failing = 0;
     std::string failed;
+    std::string value;
+    std::vector<std::string> declared;  // FILTER IDs of the input's header
     std::vector<std::string_view> columns;
     std::string_view line;
     // With chr= an indexed BGZF input is entered at the chromosome.
@@ -112,10 +161,23 @@ void check_hard_filter(const Settings& settings, Console& console, OutputSet& ou
         if (kind == LineKind::Empty) continue;
         if (kind == LineKind::Meta) {
             output.write_line(line);
+            if (const std::string_view id = declared_id(line, "FILTER"); !id.empty()) declared.emplace_back(id);
             continue;
         }
         if (kind == LineKind::ColumnHeader) {
-            output.write_line("##FILTER=<ID=PASS,Description=\"Passing filter\">");
+            // Every FILTER value the output can hold is declared once.
+            auto undeclared = [&declared](const std::string& id) {
+                return std::find(declared.begin(), declared.end(), id) == declared.end();
+            };
+            if (undeclared("PASS")) {
+                output.write_line("##FILTER=<ID=PASS,Description=\"Passing filter\">");
+                declared.emplace_back("PASS");
+            }
+            for (const auto& [id, rule] : test_declarations(settings)) {
+                if (!undeclared(id)) continue;
+                output.write_line("##FILTER=<ID=" + id + ",Description=\"" + rule + "\">");
+                declared.push_back(id);
+            }
             output.write_line(line);
             split_fields(line, '\t', columns);
             filter_index = find_column_index(columns, "FILTER", filter_index);
@@ -135,20 +197,20 @@ void check_hard_filter(const Settings& settings, Console& console, OutputSet& ou
         }
 
         hard_filter_info(columns[static_cast<size_t>(info_index)], settings, failed);
+        const std::string_view filter = columns[static_cast<size_t>(filter_index)];
+        filter_after_tests(filter, failed, value);
+        const size_t filter_begin = static_cast<size_t>(filter.data() - line.data());
+        output.write(line.substr(0, filter_begin));
+        output.write(value);
+        output.write(line.substr(filter_begin + filter.size()));
+        output.write("\n");
         if (failed.empty()) {
-            const std::string_view filter = columns[static_cast<size_t>(filter_index)];
-            const size_t filter_begin = static_cast<size_t>(filter.data() - line.data());
-            output.write(line.substr(0, filter_begin));
-            output.write("PASS");
-            output.write(line.substr(filter_begin + filter.size()));
-            output.write("\n");
             ++passing;
         } else {
             const std::string_view alt = columns[4];
             log.write(line.substr(0, static_cast<size_t>(alt.data() - line.data()) + alt.size()));
             log.write("\t");
             log.write_line(std::string_view(failed).substr(1));
-            output.write_line(line);
             ++failing;
         }
     }

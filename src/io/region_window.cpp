@@ -19,7 +19,9 @@ WindowVerdict RegionWindow::judge(const std::vector<std::string_view>& columns) 
     int position = 0;
     if (columns.size() < 2 || !read_int(columns[1], position)) return WindowVerdict::BadPosition;
     if (start_ > 0 && position < start_) return WindowVerdict::Skip;
-    if (end_ > 0 && position > end_) return WindowVerdict::Stop;
+    // Past the end: on the chosen chromosome nothing more can follow in a
+    // sorted file; without one, a later chromosome may still hold lines.
+    if (end_ > 0 && position > end_) return chromosome_.empty() ? WindowVerdict::Skip : WindowVerdict::Stop;
     return WindowVerdict::Use;
 }
 

@@ -12,8 +12,9 @@ class MalformedLines;
 enum class WindowVerdict { Use, Skip, Stop, BadPosition };
 
 // The region window from chr=, start= and end=: bounds are inclusive, a
-// bound of 0 or below leaves that side open, another chromosome is skipped,
-// a line past the end stops the reading.
+// bound of 0 or below leaves that side open, another chromosome is skipped.
+// A line past the end stops the reading when a chromosome is chosen (the
+// input is sorted within each chromosome); without one it is skipped.
 class RegionWindow {
 public:
     RegionWindow(const std::string& chromosome, const std::string& start_text, const std::string& end_text);

@@ -50,3 +50,13 @@ inline bool starts_with(std::string_view text, std::string_view prefix) {
 inline bool ends_with(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
+
+// The ID a "##<kind>=<ID=...,...>" header line declares ("FILTER", "INFO"),
+// or empty when the line declares none of that kind.
+inline std::string_view declared_id(std::string_view line, std::string_view kind) {
+    if (line.size() < kind.size() + 7 || line.compare(0, 2, "##") != 0 || line.compare(2, kind.size(), kind) != 0 ||
+        line.compare(2 + kind.size(), 5, "=<ID=") != 0)
+        return {};
+    const std::string_view rest = line.substr(kind.size() + 7);
+    return rest.substr(0, rest.find_first_of(",>"));
+}

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Runs the scatter/gather workflow on the example data and checks it against
 # the single-process chain on the whole file:
-#   - each gathered VCF holds the same header and the same data lines
-#     (as multisets: one process orders a batch by POS across chromosomes);
-#   - the merged statistics report equals the single report up to the order
-#     of the per-variant rows;
+#   - each gathered VCF holds the same header and the same data lines, in
+#     the same order;
+#   - the merged statistics report equals the single report;
 #   - after one region's output is deleted, a rerun recomputes that region only.
 # usage: workflow_test.sh ALLEQ_BINARY REPOSITORY_ROOT
 set -euo pipefail
@@ -32,11 +31,12 @@ mkdir single && cp cohort.vcf single/
 (
   cd single
   "$alleq" hfilter input=cohort.vcf --quiet >/dev/null
-  "$alleq" checkad input=cohort.hfilter.vcf --quiet >/dev/null
-  "$alleq" checkpl input=cohort.hfilter.ad.vcf --quiet >/dev/null
-  "$alleq" evidence input=cohort.hfilter.ad.pl.vcf --quiet >/dev/null
-  "$alleq" filter input=cohort.hfilter.ad.pl.evid.vcf --quiet >/dev/null
-  "$alleq" statistics input=cohort.hfilter.ad.pl.evid.filter.vcf --quiet >/dev/null
+  "$alleq" filter input=cohort.hfilter.vcf tag=PASS --quiet >/dev/null
+  "$alleq" checkad input=cohort.hfilter.filter.vcf --quiet >/dev/null
+  "$alleq" checkpl input=cohort.hfilter.filter.ad.vcf --quiet >/dev/null
+  "$alleq" evidence input=cohort.hfilter.filter.ad.pl.vcf --quiet >/dev/null
+  "$alleq" filter input=cohort.hfilter.filter.ad.pl.evid.vcf --quiet >/dev/null
+  "$alleq" statistics input=cohort.hfilter.filter.ad.pl.evid.filter.vcf --quiet >/dev/null
 )
 
 run_workflow() {
@@ -46,23 +46,15 @@ run_workflow() {
 }
 
 compare_vcf() {  # gathered.vcf.gz single.vcf
-  cmp <(zcat "$1" | grep '^#') <(grep '^#' "$2") || fail "$1: header differs from $2"
-  cmp <(zcat "$1" | grep -v '^#' | LC_ALL=C sort) <(grep -v '^#' "$2" | LC_ALL=C sort) \
-    || fail "$1: data lines differ from $2"
-}
-
-sorted_report() {  # the report with its per-variant rows sorted
-  awk 'BEGIN{s=0} /^Statistics per variant$/{print; s=1; next} s==1 && /^Variant\t/{print; s=2; next}
-       s==2 && $0==""{close("LC_ALL=C sort"); print; s=3; next}
-       s==2{print | "LC_ALL=C sort"; next} {print}' "$1"
+  cmp <(zcat "$1") "$2" || fail "$1 differs from $2"
 }
 
 check_results() {  # outdir
-  compare_vcf "$1/cohort.clean.vcf.gz" single/cohort.hfilter.ad.pl.evid.filter.vcf
-  compare_vcf "$1/cohort.rejected.vcf.gz" single/cohort.hfilter.ad.pl.evid.rejected.vcf
-  compare_vcf "$1/cohort.monomorphic.vcf.gz" single/cohort.hfilter.ad.pl.evid.monomorphic.vcf
+  compare_vcf "$1/cohort.clean.vcf.gz" single/cohort.hfilter.filter.ad.pl.evid.filter.vcf
+  compare_vcf "$1/cohort.rejected.vcf.gz" single/cohort.hfilter.filter.ad.pl.evid.rejected.vcf
+  compare_vcf "$1/cohort.monomorphic.vcf.gz" single/cohort.hfilter.filter.ad.pl.evid.monomorphic.vcf
   [ -s "$1/cohort.clean.vcf.gz.tbi" ] || fail "$1: gathered VCF not indexed"
-  cmp <(sorted_report "$1/cohort.clean.stat.txt") <(sorted_report single/cohort.hfilter.ad.pl.evid.filter.stat.txt) \
+  cmp "$1/cohort.clean.stat.txt" single/cohort.hfilter.filter.ad.pl.evid.filter.stat.txt \
     || fail "$1: merged statistics differ"
 }
 
