@@ -17,10 +17,36 @@ int main(int argc, char** argv) {
     }
 
     const std::string command_word = argv[1];
-    const Settings settings = read_command_line(std::vector<std::string>(argv + 2, argv + argc), console);
-    console.set_quiet(settings.v_quiet == 1);
+    if (command_word == "--help" || command_word == "-h" || command_word == "help") {
+        main_help(console);
+        return 0;
+    }
+    if (command_word == "--version" || command_word == "-V" || command_word == "version") {
+        console.raw(std::string(Program_name) + " " + Program_version + "\n");
+        return 0;
+    }
 
-    if (const Command* command = find_command(command_word)) {
+    std::vector<std::string> words(argv + 2, argv + argc);
+    const Command* command = find_command(command_word);
+    bool help = false;
+    if (command) {
+        for (auto word = words.begin(); word != words.end();) {
+            if (*word != "--help" && *word != "-h") {
+                ++word;
+                continue;
+            }
+            help = true;
+            word = words.erase(word);
+        }
+    }
+    const Settings settings = read_command_line(words, command, console);
+    console.set_quiet(settings.v_quiet == 1);
+    if (help) {
+        show_command_help(*command, settings, console);
+        return 0;
+    }
+
+    if (command) {
         enter_command(*command, settings, console);
     } else {
         console.raw(std::string("\n   >>> WARNING: Command ") + Program_name + " [" + command_word + "] unknown!\n");

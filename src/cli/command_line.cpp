@@ -1,11 +1,15 @@
 #include "cli/command_line.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "io/region_window.h"
 #include "run/console.h"
 #include "text/numbers.h"
 
 namespace {
 
-enum class Reading { Text, TagText, LenientInt, LenientFloat, StrictInt, Float, Flag };
+enum class Reading { Text, TagText, Bound, LenientInt, LenientFloat, StrictInt, Float, Region, Flag };
 
 struct OptionWord {
     const char* word;
@@ -29,8 +33,8 @@ OptionWord float_option(const char* word, float Settings::*real, Reading reading
 const OptionWord kOptions[] = {
     text_option("input=", &Settings::v_input),
     text_option("output=", &Settings::v_output),
-    text_option("start=", &Settings::vstart),
-    text_option("end=", &Settings::vend),
+    text_option("start=", &Settings::vstart, Reading::Bound),
+    text_option("end=", &Settings::vend, Reading::Bound),
     text_option("tag=", &Settings::tag, Reading::TagText),
     int_option("mincov=", &Settings::min_cov, Reading::LenientInt),
     float_option("minprop=", &Settings::min_proportion, Reading::LenientFloat),
@@ -52,29 +56,113 @@ const OptionWord kOptions[] = {
     float_option("MQR_min=", &Settings::v_mqr_min, Reading::Float),
     float_option("MQR_max=", &Settings::v_mqr_max, Reading::Float),
     float_option("RPRS_max=", &Settings::v_rprs_max, Reading::Float),
+    text_option("region=", &Settings::v_chr, Reading::Region),
     int_option("--quiet", &Settings::v_quiet, Reading::Flag),
     int_option("--info", &Settings::keep_info, Reading::Flag),
 };
 
-// A strict integer that cannot be read gets the setting's default (for
-// threads=, the default of this machine, not an earlier word's value).
-int strict_fallback(int Settings::*integer) { return Settings{}.*integer; }
+// The option a word names, and where its value begins. An option word at
+// the word's start (past any leading dashes: --output=x.vcf) counts first;
+// otherwise the first option word of the order that the word contains.
+const OptionWord* find_option(const std::string& word, size_t& value_at) {
+    const size_t dashes = word.find_first_not_of('-');
+    for (const OptionWord& option : kOptions) {
+        const std::string_view name = option.word;
+        const size_t at = name[0] == '-' ? 0 : dashes;
+        if (at != std::string::npos && word.compare(at, name.size(), name) == 0) {
+            value_at = at + name.size();
+            return &option;
+        }
+    }
+    for (const OptionWord& option : kOptions) {
+        const size_t at = word.find(option.word);
+        if (at == std::string::npos) continue;
+        value_at = at + std::strlen(option.word);
+        return &option;
+    }
+    return nullptr;
+}
+
+std::string shown(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// A number option whose value is not wholly a number is read all the same,
+// with a note of what it was read as: a typo must not switch a check off
+// unseen.
+void note_partial_number(const OptionWord& option, const std::string& value, const Settings& settings,
+                         Console& console) {
+    NumberKind kind = NumberKind::Integer;
+    std::string read;
+    switch (option.reading) {
+        case Reading::Bound:
+            read = std::to_string(RegionWindow::bound_from_text(value));
+            break;
+        case Reading::LenientInt:
+        case Reading::StrictInt:
+            read = std::to_string(settings.*option.integer);
+            break;
+        case Reading::LenientFloat:
+            kind = NumberKind::Decimal;
+            read = shown(settings.*option.real);
+            break;
+        case Reading::Float:
+            kind = NumberKind::Float;
+            read = shown(settings.*option.real);
+            break;
+        default:
+            return;
+    }
+    if (is_whole_number(value, kind)) return;
+    std::string name(option.word);
+    console.warn(name + value + ": read as " + read);
+}
+
+// region=chr:start-end (or chr, or chr:start-, with digits grouped by
+// commas or not): chr=, start= and end= at once. A name whose last ":" is
+// not followed by positions is a chromosome name as a whole.
+void read_region(const std::string& value, Settings& settings) {
+    settings.v_chr = value;
+    settings.vstart = "0";
+    settings.vend = "0";
+    const size_t colon = value.rfind(':');
+    if (colon == std::string::npos || colon + 1 == value.size()) return;
+    std::string positions[2];
+    int part = 0;
+    for (size_t i = colon + 1; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c >= '0' && c <= '9') positions[part] += c;
+        else if (c == '-' && part == 0) part = 1;
+        else if (c != ',') return;
+    }
+    settings.v_chr = value.substr(0, colon);
+    if (!positions[0].empty()) settings.vstart = positions[0];
+    if (!positions[1].empty()) settings.vend = positions[1];
+}
 
 // Thresholds that the float reading rejects keep their value, with a warning.
-void set_threshold(const OptionWord& option, Settings& settings, const std::string& value, Console& console) {
+bool set_threshold(const OptionWord& option, Settings& settings, const std::string& value, Console& console) {
     if (std::optional<float> read = read_float(value)) {
         settings.*option.real = *read;
-        return;
+        return true;
     }
     std::string name(option.word);
     name.pop_back();  // the "="
     console.warn("The value of " + name + " could not be read (" + value + "); " + name + " stays " +
                  format_float(settings.*option.real));
+    return false;
 }
+
+// A strict integer that cannot be read gets the setting's default (for
+// threads=, the default of this machine, not an earlier word's value).
+int strict_fallback(int Settings::*integer) { return Settings{}.*integer; }
 
 void apply(const OptionWord& option, const std::string& value, Settings& settings, Console& console) {
     switch (option.reading) {
         case Reading::Text:
+        case Reading::Bound:
             settings.*option.text = value;
             break;
         case Reading::TagText:
@@ -90,28 +178,40 @@ void apply(const OptionWord& option, const std::string& value, Settings& setting
             settings.*option.integer = read_strict_int(value).value_or(strict_fallback(option.integer));
             break;
         case Reading::Float:
-            set_threshold(option, settings, value, console);
+            if (!set_threshold(option, settings, value, console)) return;
+            break;
+        case Reading::Region:
+            read_region(value, settings);
             break;
         case Reading::Flag:
             settings.*option.integer = 1;
             break;
     }
+    note_partial_number(option, value, settings, console);
     if (option.real == &Settings::delta && settings.delta > 0.4f) {
         settings.delta = 0.4f;
         console.warn("Delta was reduced to the maximum allowed: 0.40");
     }
 }
 
+bool reads(const Command& command, const char* word) {
+    for (const char* option : command.options)
+        if (std::strcmp(option, word) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
-Settings read_command_line(const std::vector<std::string>& words, Console& console) {
+Settings read_command_line(const std::vector<std::string>& words, const Command* command, Console& console) {
     Settings settings;
     for (const std::string& word : words) {
-        for (const OptionWord& option : kOptions) {
-            if (word.find(option.word) == std::string::npos) continue;
-            apply(option, word.substr(std::string(option.word).size()), settings, console);
-            break;
+        size_t value_at = 0;
+        const OptionWord* option = find_option(word, value_at);
+        if (command && (!option || !reads(*command, option->word))) {
+            console.warn(word + " is not an option of " + command->word + "; ignored");
+            continue;
         }
+        if (option) apply(*option, word.substr(value_at), settings, console);
     }
     return settings;
 }

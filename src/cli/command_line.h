@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "run/command.h"
 #include "run/settings.h"
 
 class Console;
 
 // Reads every word after the command word into a fresh Settings value. A
-// word is an option when it contains an option word; the first one of the
-// fixed order that it contains decides, and its value is what follows that
-// many characters. Notes (a lowered delta, an unreadable threshold) go to
-// the console's warnings.
-Settings read_command_line(const std::vector<std::string>& words, Console& console);
+// word is an option when it begins with an option word (past leading
+// dashes), or else contains one (the first of the fixed order decides); its
+// value is what follows the option word. With a command, a word that names
+// no option it reads is ignored with a warning. Notes (a value not wholly a
+// number, a lowered delta, an unreadable threshold) go to the warnings.
+Settings read_command_line(const std::vector<std::string>& words, const Command* command, Console& console);

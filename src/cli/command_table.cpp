@@ -89,21 +89,37 @@ void enter_command(const Command& command, Settings settings, Console& console) 
     for (const InputCheck& check : command.inputs) {
         const std::string& path = settings.*check.path;
         if (!check.warning || (check.only_when_set && path.empty())) continue;
-        if (!file_exists(path)) {
+        if (!file_exists(path) && path != "-") {
             console.warn(check.warning);
             show_command_help(command, settings, console);
             console.fail();
             return;
         }
     }
-    if (settings.v_output.empty())
-        settings.v_output = file_name_without_extension(settings.v_input) + command.output_suffix;
+    // Side files are named after the main output; after the name the input
+    // gives it by default when there is none or it goes to standard output.
+    // A stream has no name to give.
+    const bool to_standard_output = settings.v_output == "-";
+    const bool has_side_files = command.outputs(settings, "x").size() > 1;
+    if ((settings.v_output.empty() || (to_standard_output && has_side_files)) && is_stream(settings.v_input)) {
+        console.warn("The outputs cannot be named after the input " + settings.v_input +
+                     " (a stream): output= must name a file");
+        console.fail();
+        return;
+    }
+    const std::string default_name = file_name_without_extension(settings.v_input) + command.output_suffix;
+    if (settings.v_output.empty()) settings.v_output = default_name;
+    const std::string base = to_standard_output ? default_name : settings.v_output;
+
     // Every file the run will write is known now: none may be one it reads,
     // and each is made before the input is read, so a bad path is found at once.
-    OutputSet outputs(command.outputs(settings), settings.v_threads, console);
+    OutputSet outputs(command.outputs(settings, base), settings.v_threads, console);
     std::vector<std::string> paths;
     for (size_t i = 0; i < outputs.size(); ++i) paths.push_back(outputs.path(i));
     if (!outputs_are_clear(paths, files_read(command, settings), console)) return;
+    // Standard output carries an output file: the console moves to standard error.
+    for (const std::string& path : paths)
+        if (is_standard_output(path)) console.write_to(2);
     if (!outputs.create()) return;
     command.work(settings, console, outputs);
 }

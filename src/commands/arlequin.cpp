@@ -20,12 +20,13 @@ std::vector<HelpOption> help_arlequin(const Settings&) {
         {"chr", "the chromosome to be considered"},
         {"start", "start processing from this position"},
         {"end", "process variants to this position"},
+        {"region", "chr:start-end, the three above at once"},
         {"pop", "file with sample definition, one per line. E.g. HG000096,CEU"},
         {"--quiet", "quiet mode"},
     };
 }
 
-std::vector<std::string> arlequin_outputs(const Settings& settings) { return {settings.v_output}; }
+std::vector<std::string> arlequin_outputs(const Settings& settings, const std::string&) { return {settings.v_output}; }
 
 // One allele as ARP shows it: the code as written, "?" when missing.
 struct ArpGenotype {
@@ -155,6 +156,7 @@ const Command arlequin_command = {
     "arlequin",
     "recode VCF to ARP for Arlequin",
     CommandFamily::Conversion,
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "pop="},
     {{&Settings::v_input, kInputMissing}, {&Settings::v_pop, "The POP file could not be found.", true}},
     ".arp",
     help_arlequin,

@@ -483,9 +483,8 @@ bool declared_by_evidence(std::string_view kind, std::string_view id) {
 enum EvidenceOutput { kMain, kRejected, kMonomorphic };
 
 // The main output, then the rejected and monomorphic files beside it.
-std::vector<std::string> evidence_outputs(const Settings& settings) {
-    return {settings.v_output, evidence_side_file(settings.v_output, "rejected"),
-            evidence_side_file(settings.v_output, "monomorphic")};
+std::vector<std::string> evidence_outputs(const Settings& settings, const std::string& base) {
+    return {settings.v_output, evidence_side_file(base, "rejected"), evidence_side_file(base, "monomorphic")};
 }
 
 // The main thread's side of the run: the header parts of the three files,
@@ -624,6 +623,7 @@ std::vector<HelpOption> help_evidence(const Settings& settings) {
         {"chr", "the chromosome to be considered"},
         {"start", "start processing from this position"},
         {"end", "process variants to this position"},
+        {"region", "chr:start-end, the three above at once"},
         {"reference", "VCF with known variants"},
         {"mincov", "minimal depth of coverage (default: " + std::to_string(settings.min_cov) + ")"},
         {"minprop", "min depth proportion to consider (default: " + format_float(settings.min_proportion) + ")"},
@@ -686,6 +686,7 @@ const Command evidence_command = {
     "evidence",
     "annotate variants with some quality control parameters",
     CommandFamily::Checking,
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "reference=", "mincov=", "minprop=", "maxmiss=", "buffer=", "--info"},
     {{&Settings::v_input, kInputMissing}, {&Settings::v_reference, nullptr}},
     ".evid.vcf",
     help_evidence,

@@ -20,11 +20,12 @@ std::vector<HelpOption> help_fasta(const Settings&) {
         {"chr", "the chromosome to be considered"},
         {"start", "start processing from this position"},
         {"end", "process variants to this position"},
+        {"region", "chr:start-end, the three above at once"},
         {"--quiet", "quiet mode"},
     };
 }
 
-std::vector<std::string> fasta_outputs(const Settings& settings) { return {settings.v_output}; }
+std::vector<std::string> fasta_outputs(const Settings& settings, const std::string&) { return {settings.v_output}; }
 
 void check_fasta(const Settings& settings, Console& console, OutputSet& outputs) {
     console.title("fasta");
@@ -64,6 +65,7 @@ const Command fasta_command = {
     "fasta",
     "create complete sequences from phased VCF",
     CommandFamily::Conversion,
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "reference="},
     {{&Settings::v_input, kInputMissing}, {&Settings::v_reference, haplo::kReferenceMissing}},
     ".fas",
     help_fasta,

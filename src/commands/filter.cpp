@@ -21,11 +21,12 @@ std::vector<HelpOption> help_filter(const Settings&) {
         {"chr", "the chromosome to be considered"},
         {"start", "start processing from this position"},
         {"end", "process variants to this position"},
+        {"region", "chr:start-end, the three above at once"},
         {"--quiet", "quiet mode"},
     };
 }
 
-std::vector<std::string> filter_outputs(const Settings& settings) { return {settings.v_output}; }
+std::vector<std::string> filter_outputs(const Settings& settings, const std::string&) { return {settings.v_output}; }
 
 void check_filter(const Settings& settings, Console& console, OutputSet& outputs) {
     std::vector<std::string_view> tags;
@@ -75,7 +76,8 @@ void check_filter(const Settings& settings, Console& console, OutputSet& outputs
     report_unreadable_input(reader, settings.v_input, console);
     malformed.report(console);
 
-    if (!outputs.commit()) return;
+    // An input that gave no line at all leaves nothing behind.
+    if (reader.unusable() || !outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
     console.say(2, "Number of kept variants: " + std::to_string(kept));
     console.say(2, "Output file: " + settings.v_output);
@@ -87,6 +89,7 @@ const Command filter_command = {
     "filter",
     "keep only variants annotated with specific filter tags",
     CommandFamily::Checking,
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "tag="},
     {{&Settings::v_input, kInputMissing}},
     ".filter.vcf",
     help_filter,

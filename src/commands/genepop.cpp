@@ -20,12 +20,13 @@ std::vector<HelpOption> help_genepop(const Settings&) {
         {"chr", "the chromosome to be considered"},
         {"start", "start processing from this position"},
         {"end", "process variants to this position"},
+        {"region", "chr:start-end, the three above at once"},
         {"pop", "file with sample definition, one per line. E.g. HG000096,CEU"},
         {"--quiet", "quiet mode"},
     };
 }
 
-std::vector<std::string> genepop_outputs(const Settings& settings) { return {settings.v_output}; }
+std::vector<std::string> genepop_outputs(const Settings& settings, const std::string&) { return {settings.v_output}; }
 
 // " 001002" for each distinct genotype text.
 struct GenepopGenotype {
@@ -127,6 +128,7 @@ const Command genepop_command = {
     "genepop",
     "recode VCF to GenePop format",
     CommandFamily::Conversion,
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "pop="},
     {{&Settings::v_input, kInputMissing}, {&Settings::v_pop, "The POP file could not be found.", true}},
     ".genepop.txt",
     help_genepop,

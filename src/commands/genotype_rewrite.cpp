@@ -201,8 +201,8 @@ void print_summary(const SummaryLabels& labels, int missing, int variants, int s
     console.say(2, "Output file: " + settings.v_output);
 }
 
-std::vector<std::string> rewrite_outputs(const Settings& settings) {
-    return {settings.v_output, settings.v_output + ".log"};
+std::vector<std::string> rewrite_outputs(const Settings& settings, const std::string& base) {
+    return {settings.v_output, base + ".log"};
 }
 
 }  // namespace genotype_rewrite

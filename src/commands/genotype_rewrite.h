@@ -251,7 +251,7 @@ struct SummaryLabels {
 };
 
 // The outputs of either command: the output VCF and its change log.
-std::vector<std::string> rewrite_outputs(const Settings& settings);
+std::vector<std::string> rewrite_outputs(const Settings& settings, const std::string& base);
 
 // The summary lines of either command.
 void print_summary(const SummaryLabels& labels, int missing, int variants, int samples, const Settings& settings,
@@ -279,7 +279,8 @@ void run_command(const char* title_word, JudgeCall judge_call, const SummaryLabe
         console.warn(std::to_string(lacking) + (lacking == 1 ? " variant lacked" : " variants lacked") +
                      " a key needed for the check (GT, AD, DP, GQ or PL) and " + (lacking == 1 ? "was" : "were") +
                      " written unchanged");
-    if (!outputs.commit()) return;
+    // An input that gave no line at all leaves nothing behind.
+    if (reader.unusable() || !outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
     print_summary(labels, command.missing(), outcome.variants, command.samples(), settings, console);
 }

@@ -228,7 +228,7 @@ void read_genotype_table_by_position(const Settings& settings, GenotypeTable& ta
 void read_population_file(const std::string& path, int threads, PopulationTable& table, Console& console) {
     std::vector<std::string_view> fields;
     std::string_view line;
-    LineReader reader(path, threads);
+    LineReader reader(path, threads, nullptr, InputKind::Text);
     while (reader.next(line)) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.find(',') == std::string_view::npos) {

@@ -202,7 +202,7 @@ ReferenceCut cut_reference(const std::string& path, int threads, const std::vect
     // line per chromosome must not be held in memory.
     std::unique_ptr<ByteSource> source;
     if (!collector.complete()) {
-        source = open_input_source(path, threads, cut.error);
+        source = open_input_source(path, threads, InputKind::Text, cut.error);
         cut.read_failed = source == nullptr;
     }
     std::vector<char> block(source ? (1u << 20) : 0);

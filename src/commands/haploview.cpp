@@ -20,15 +20,18 @@ std::vector<HelpOption> help_haploview(const Settings&) {
         {"chr", "the chromosome to be considered"},
         {"start", "start processing from this position"},
         {"end", "process variants to this position"},
+        {"region", "chr:start-end, the three above at once"},
         {"--quiet", "quiet mode"},
     };
 }
 
 enum HaploviewOutput { kPed, kMarkers };
 
-// The PED file, and the marker file named after the input whatever output= says.
-std::vector<std::string> haploview_outputs(const Settings& settings) {
-    return {settings.v_output, file_name_without_extension(settings.v_input) + ".map"};
+// The PED file, and the marker file named after the input whatever output=
+// says; after the PED file when the input has no name of its own (a stream).
+std::vector<std::string> haploview_outputs(const Settings& settings, const std::string& base) {
+    const std::string& named_after = is_stream(settings.v_input) ? base : settings.v_input;
+    return {settings.v_output, file_name_without_extension(named_after) + ".map"};
 }
 
 // Which letter each allele of a genotype takes: 0 REF, 1 ALT, 2 N.
@@ -137,6 +140,7 @@ const Command haploview_command = {
     "haploview",
     "recode VCF to PED for haploview (unphased)",
     CommandFamily::Conversion,
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS},
     {{&Settings::v_input, kInputMissing}},
     ".ped",
     help_haploview,

@@ -74,6 +74,7 @@ std::vector<HelpOption> help_hard_filter(const Settings& settings) {
         {"chr", "the chromosome to be considered"},
         {"start", "start processing from this position"},
         {"end", "process variants to this position"},
+        {"region", "chr:start-end, the three above at once"},
         {"QD", "QualByDepth threshold [default: " + format_float(settings.v_qd) + "]"},
         {"FS", "FisherStrand [default: " + format_float(settings.v_fs) + "]"},
         {"SOR", "StrandOddsRatio [default: " + format_float(settings.v_sor) + "]"},
@@ -132,8 +133,8 @@ void filter_after_tests(std::string_view filter, std::string_view failed, std::s
 namespace {
 
 // The output VCF and the log of failed tests beside it.
-std::vector<std::string> hfilter_outputs(const Settings& settings) {
-    return {settings.v_output, settings.v_output + ".log"};
+std::vector<std::string> hfilter_outputs(const Settings& settings, const std::string& base) {
+    return {settings.v_output, base + ".log"};
 }
 
 void check_hard_filter(const Settings& settings, Console& console, OutputSet& outputs) {
@@ -218,7 +219,8 @@ void check_hard_filter(const Settings& settings, Console& console, OutputSet& ou
     malformed.report(console);
 
     // 0 of 0 lines passing reads as 0 %, not as nan.
-    if (!outputs.commit()) return;
+    // An input that gave no line at all leaves nothing behind.
+    if (reader.unusable() || !outputs.commit()) return;
     const int tested = passing + failing;
     const float percentage = tested == 0 ? 0.0f : static_cast<float>(passing) / static_cast<float>(tested) * 100.0f;
     console.say(2, "Loading and processing ... done");
@@ -233,6 +235,7 @@ const Command hfilter_command = {
     "hfilter",
     "hard-filtering variants",
     CommandFamily::Checking,
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "QD=", "FS=", "SOR=", "MQ=", "RPRS_min=", "MQR_min=", "MQR_max=", "RPRS_max="},
     {{&Settings::v_input, kInputMissing}},
     ".hfilter.vcf",
     help_hard_filter,

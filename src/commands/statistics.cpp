@@ -278,7 +278,7 @@ std::vector<HelpOption> help_statistics(const Settings& settings) {
     };
 }
 
-std::vector<std::string> statistics_outputs(const Settings& settings) { return {settings.v_output}; }
+std::vector<std::string> statistics_outputs(const Settings& settings, const std::string&) { return {settings.v_output}; }
 
 // The input could not be read: "error", the reason among the warnings, no report.
 void report_error(const LineReader& reader, const Settings& settings, Console& console) {
@@ -321,6 +321,7 @@ const Command statistics_command = {
     "statistics",
     "print some VCF statistics",
     CommandFamily::Checking,
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS},
     {{&Settings::v_input, kInputMissing}},
     ".stat.txt",
     help_statistics,

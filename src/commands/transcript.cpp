@@ -39,7 +39,7 @@ struct Segment {
 std::map<int, Segment> read_segments(const Settings& settings, Console& console) {
     std::map<int, Segment> segments;
     long unusable_lines = 0;
-    LineReader bed(settings.v_bed, settings.v_threads);
+    LineReader bed(settings.v_bed, settings.v_threads, nullptr, InputKind::Text);
     std::vector<std::string_view> columns;
     std::string_view line;
     while (bed.next(line)) {
@@ -94,7 +94,7 @@ std::vector<HelpOption> help_transcript(const Settings&) {
     };
 }
 
-std::vector<std::string> transcript_outputs(const Settings& settings) { return {settings.v_output}; }
+std::vector<std::string> transcript_outputs(const Settings& settings, const std::string&) { return {settings.v_output}; }
 
 void check_transcript(const Settings& settings, Console& console, OutputSet& outputs) {
     console.title("transcript");
@@ -160,6 +160,7 @@ const Command transcript_command = {
     "transcript",
     "craate complete sequences from phased VCF using a BED file",
     CommandFamily::Conversion,
+    {ALLEQ_COMMON_OPTIONS, "reference=", "bed="},
     {{&Settings::v_input, kInputMissing},
      {&Settings::v_reference, haplo::kReferenceMissing},
      {&Settings::v_bed, "The BED file could not be found."}},

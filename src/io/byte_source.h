@@ -17,4 +17,9 @@ public:
     // BGZF files can move to a virtual offset of their index.
     virtual bool can_jump() const { return false; }
     virtual bool seek(uint64_t /*virtual_offset*/) { return false; }
+
+    // A source that reads one chromosome alone through an index of its own
+    // (BCF with CSI): true when from now on it gives the header, then only
+    // that chromosome's records from `start` on (start <= 0: all of them).
+    virtual bool restrict_to(const std::string& /*chromosome*/, int /*start*/) { return false; }
 };

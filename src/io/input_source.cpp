@@ -7,7 +7,9 @@
 #include <htslib/bgzf.h>
 #include <htslib/hfile.h>
 #include <htslib/hts.h>
+#include <htslib/kstring.h>
 #include <htslib/tbx.h>
+#include <htslib/vcf.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,8 +37,9 @@ bool looks_like_text(const char* data, size_t size) {
     return true;
 }
 
+// "-" is standard input.
 hFILE* open_file(const std::string& path, std::string& reason) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = path == "-" ? ::fcntl(0, F_DUPFD_CLOEXEC, 3) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         reason = std::strerror(errno);
         return nullptr;
@@ -51,7 +54,7 @@ hFILE* open_file(const std::string& path, std::string& reason) {
 
 class PlainSource : public ByteSource {
 public:
-    PlainSource(hFILE* file, bool must_be_text) : file_(file), must_be_text_(must_be_text) {}
+    PlainSource(hFILE* file, const char* not_text) : file_(file), not_text_(not_text) {}
     ~PlainSource() override { hclose_abruptly(file_); }
 
     long read(char* destination, size_t capacity) override {
@@ -60,10 +63,11 @@ public:
             error_ = std::strerror(errno ? errno : EIO);
             return -1;
         }
-        if (must_be_text_ && count > 0) {
-            must_be_text_ = false;
+        if (not_text_ && count > 0) {
+            const char* reason = not_text_;
+            not_text_ = nullptr;
             if (!looks_like_text(destination, static_cast<size_t>(count))) {
-                error_ = "not gzip or text";
+                error_ = reason;
                 return -1;
             }
         }
@@ -73,7 +77,7 @@ public:
 
 private:
     hFILE* file_;
-    bool must_be_text_;
+    const char* not_text_;  // until the first bytes are seen: the error if they are not text
     std::string error_;
 };
 
@@ -89,8 +93,10 @@ public:
         if (file_) bgzf_close(file_);
     }
 
-    // Checks the file's end and starts the helper threads.
-    void prepare(bool regular_file, int threads) {
+    // Checks the file's end and starts the helper threads. `not_text`: the
+    // error when the first bytes are not text.
+    void prepare(bool regular_file, int threads, const char* not_text) {
+        not_text_ = not_text;
         bgzf_ = bgzf_compression(file_) == bgzf;
         regular_ = regular_file;
         if (!bgzf_ || !regular_file) return;
@@ -113,6 +119,15 @@ public:
             }
             if (count == 0) break;
             filled += static_cast<size_t>(count);
+        }
+        if (not_text_ && filled > 0) {
+            const char* reason = not_text_;
+            not_text_ = nullptr;
+            if (!looks_like_text(destination, filled)) {
+                error_ = reason;
+                failed_ = true;
+                return -1;
+            }
         }
         return static_cast<long>(filled);
     }
@@ -197,12 +212,95 @@ private:
 
     std::string path_;
     BGZF* file_;
+    const char* not_text_ = nullptr;
     bool bgzf_ = false;
     bool regular_ = false;
     bool threaded_ = false;
     bool missing_end_block_ = false;
     bool failed_ = false;
     uint64_t good_offset_ = 0;
+    std::string error_;
+};
+
+// BCF, compressed or not, from a file or a stream: the header, then each
+// record, as the VCF text htslib prints for them. With a CSI index beside a
+// BCF file, the records of one chromosome can be read alone.
+class BcfSource : public ByteSource {
+public:
+    BcfSource(std::string path, htsFile* file, bool regular) : path_(std::move(path)), file_(file), regular_(regular) {}
+    ~BcfSource() override {
+        if (iterator_) hts_itr_destroy(iterator_);
+        if (index_) hts_idx_destroy(index_);
+        if (record_) bcf_destroy(record_);
+        if (header_) bcf_hdr_destroy(header_);
+        if (file_) hts_close(file_);
+        free(text_.s);
+    }
+
+    // Reads the header; false (and a reason) when it cannot.
+    bool prepare(int threads, std::string& reason) {
+        if (regular_) hts_set_threads(file_, static_cast<int>(pool_worker_count(threads)));
+        header_ = bcf_hdr_read(file_);
+        record_ = bcf_init();
+        if (!header_ || !record_ || bcf_hdr_format(header_, 0, &text_) < 0) {
+            reason = "corrupt";
+            return false;
+        }
+        return true;
+    }
+
+    long read(char* destination, size_t capacity) override {
+        // Whole records are formatted into the text and handed out from it.
+        while (text_.l - taken_ < capacity && !at_end_ && !failed_) format_next();
+        const size_t count = std::min(capacity, text_.l - taken_);
+        if (count == 0 && failed_) return -1;
+        std::memcpy(destination, text_.s + taken_, count);
+        taken_ += count;
+        if (taken_ == text_.l) taken_ = text_.l = 0;
+        return static_cast<long>(count);
+    }
+
+    std::string error_text() const override { return error_; }
+
+    bool restrict_to(const std::string& chromosome, int start) override {
+        if (!regular_ || taken_ > 0) return false;
+        index_ = bcf_index_load3(path_.c_str(), nullptr, HTS_IDX_SILENT_FAIL);
+        if (!index_) return false;
+        const int tid = bcf_hdr_name2id(header_, chromosome.c_str());
+        // A chromosome the header does not know has no record.
+        if (tid < 0) {
+            at_end_ = true;
+            return true;
+        }
+        iterator_ = bcf_itr_queryi(index_, tid, start > 0 ? start - 1 : 0, HTS_POS_MAX);
+        if (!iterator_) at_end_ = true;
+        return true;
+    }
+
+private:
+    void format_next() {
+        const int result = iterator_ ? bcf_itr_next(file_, iterator_, record_) : bcf_read(file_, header_, record_);
+        if (result == -1) {
+            at_end_ = true;
+            return;
+        }
+        if (result < -1 || vcf_format(header_, record_, &text_) < 0) {
+            failed_ = true;
+            error_ = "corrupt";
+        }
+    }
+
+    std::string path_;
+    htsFile* file_;
+    bool regular_;
+    bcf_hdr_t* header_ = nullptr;
+    bcf1_t* record_ = nullptr;
+    hts_idx_t* index_ = nullptr;
+    hts_itr_t* iterator_ = nullptr;
+    kstring_t text_ = {0, 0, nullptr};
+    size_t taken_ = 0;  // of text_, already handed out
+    bool at_end_ = false;
+    bool failed_ = false;
     std::string error_;
 };
 
@@ -255,20 +353,36 @@ struct IndexHandle {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> open_input_source(const std::string& path, int threads, std::string& reason) {
+std::unique_ptr<ByteSource> open_input_source(const std::string& path, int threads, InputKind kind,
+                                              std::string& reason) {
     silence_htslib();
     hFILE* file = open_file(path, reason);
     if (!file) return nullptr;
-    unsigned char magic[2] = {0, 0};
+    struct stat status {};
+    const bool regular = path != "-" && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    // What the first bytes are, without taking them from a stream.
+    htsFormat format {};
     errno = 0;
-    ssize_t peeked = hpeek(file, magic, sizeof magic);
-    if (peeked < 0) {
+    if (hts_detect_format2(file, nullptr, &format) < 0) {
         reason = std::strerror(errno ? errno : EIO);
         hclose_abruptly(file);
         return nullptr;
     }
-    if (peeked < 2 || magic[0] != 0x1f || magic[1] != 0x8b)
-        return std::make_unique<PlainSource>(file, ends_with(path, ".gz"));
+    if (format.format == bcf) {
+        htsFile* opened = hts_hopen(file, path.c_str(), "rb");
+        if (!opened) {
+            reason = "corrupt";
+            hclose_abruptly(file);
+            return nullptr;
+        }
+        auto source = std::make_unique<BcfSource>(path, opened, regular);
+        if (!source->prepare(threads, reason)) return nullptr;
+        return source;
+    }
+    const char* not_text = kind == InputKind::Vcf ? "not a VCF" : "not text";
+    unsigned char magic[2] = {0, 0};
+    const ssize_t peeked = hpeek(file, magic, sizeof magic);
+    if (peeked < 2 || magic[0] != 0x1f || magic[1] != 0x8b) return std::make_unique<PlainSource>(file, not_text);
 
     BGZF* compressed = bgzf_hopen(file, "r");
     if (!compressed) {
@@ -276,10 +390,8 @@ std::unique_ptr<ByteSource> open_input_source(const std::string& path, int threa
         hclose_abruptly(file);
         return nullptr;
     }
-    struct stat status {};
-    bool regular = ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
     auto source = std::make_unique<CompressedSource>(path, compressed);
-    source->prepare(regular, threads);
+    source->prepare(regular, threads, not_text);
     return source;
 }
 

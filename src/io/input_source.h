@@ -9,12 +9,18 @@
 
 #include "io/byte_source.h"
 
-// Opens `path` and picks the source by the first bytes: gzip (BGZF included)
-// is decompressed (BGZF from a regular file by `threads` helper threads, as
-// threads= asks), anything else is read as it is. A name ending in ".gz"
-// whose content is neither compressed nor text is refused when first read.
-// nullptr (and a reason) when the file cannot be opened.
-std::unique_ptr<ByteSource> open_input_source(const std::string& path, int threads, std::string& reason);
+// What an input is expected to hold: VCF (BCF is read as the VCF text it
+// stands for), or other text (FASTA, BED, population files).
+enum class InputKind { Vcf, Text };
+
+// Opens `path` ("-": standard input) and picks the source by the first
+// bytes: BCF is read through htslib, gzip (BGZF included) is decompressed
+// (BGZF from a regular file by `threads` helper threads, as threads= asks),
+// anything else is read as it is. Content that is not text is refused when
+// first read ("not a VCF", or "not text"). nullptr (and a reason) when the
+// file cannot be opened.
+std::unique_ptr<ByteSource> open_input_source(const std::string& path, int threads, InputKind kind,
+                                              std::string& reason);
 
 // Where to start reading one chromosome of an indexed BGZF file. An index
 // places a record from the end of the record before it (the lines between,

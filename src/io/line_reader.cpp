@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "io/input_source.h"
 #include "io/region_window.h"
 #include "run/console.h"
 
@@ -27,9 +26,10 @@ bool of_other_chromosome(std::string_view line, const std::string& chromosome) {
 
 }  // namespace
 
-bool LineReader::open(const std::string& path, int threads, const RegionWindow* jump) {
+bool LineReader::open(const std::string& path, int threads, const RegionWindow* jump, InputKind kind) {
     error_.clear();
-    source_ = open_input_source(path, threads, error_);
+    read_any_ = false;
+    source_ = open_input_source(path, threads, kind, error_);
     failed_ = source_ == nullptr;
     at_end_ = failed_;
     begin_ = end_ = 0;
@@ -39,6 +39,7 @@ bool LineReader::open(const std::string& path, int threads, const RegionWindow* 
     if (block_.size() < kBlockSize) block_.resize(kBlockSize);
     if (failed_) return false;
 
+    if (jump && !jump->chromosome().empty() && source_->restrict_to(jump->chromosome(), jump->start())) return true;
     if (jump && !jump->chromosome().empty() && source_->can_jump()) {
         const std::optional<IndexedRange> range = find_indexed_range(path, jump->chromosome(), jump->start());
         // An index that places no record of the chromosome cannot be checked

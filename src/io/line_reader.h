@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/byte_source.h"
+#include "io/input_source.h"
 
 class Console;
 class RegionWindow;
@@ -22,18 +23,26 @@ class LineReader {
 public:
     LineReader() = default;
     // `threads`: the threads= setting, for BGZF decompression.
-    LineReader(const std::string& path, int threads, const RegionWindow* jump = nullptr) { open(path, threads, jump); }
+    LineReader(const std::string& path, int threads, const RegionWindow* jump = nullptr,
+               InputKind kind = InputKind::Vcf) {
+        open(path, threads, jump, kind);
+    }
 
-    // With `jump` (a window with a chromosome) and an indexed BGZF file, the
-    // reader hands out the header lines, then only the part of the file that
-    // holds that chromosome from the window's start on: the window's
-    // verdicts on those lines are the ones a full scan would give. Any other
-    // input is read whole.
-    bool open(const std::string& path, int threads, const RegionWindow* jump = nullptr);
+    // With `jump` (a window with a chromosome) and an indexed BGZF or BCF
+    // file, the reader hands out the header lines, then only the part of the
+    // file that holds that chromosome from the window's start on: the
+    // window's verdicts on those lines are the ones a full scan would give.
+    // Any other input ("-" is standard input) is read whole.
+    bool open(const std::string& path, int threads, const RegionWindow* jump = nullptr,
+              InputKind kind = InputKind::Vcf);
     bool is_open() const { return source_ != nullptr; }
 
     // The next line, valid until the next call; false at the end of input.
-    bool next(std::string_view& line) { return phase_ == Phase::Scan ? next_line(line) : next_jumping(line); }
+    bool next(std::string_view& line) {
+        const bool got = phase_ == Phase::Scan ? next_line(line) : next_jumping(line);
+        read_any_ = read_any_ || got;
+        return got;
+    }
 
     // True when an index took the reader to the window's chromosome (false
     // again when the index turned out not to fit and the file was scanned).
@@ -43,6 +52,8 @@ public:
 
     // True once opening or reading failed; error() tells why.
     bool failed() const { return failed_; }
+    // Failed before handing out any line: the input could not be used at all.
+    bool unusable() const { return failed_ && !read_any_; }
     const std::string& error() const { return error_; }
 
 private:
@@ -61,6 +72,7 @@ private:
     size_t end_ = 0;    // one past the last byte read
     bool at_end_ = false;
     bool failed_ = false;
+    bool read_any_ = false;
     std::string error_;
 
     Phase phase_ = Phase::Scan;

@@ -13,12 +13,12 @@
 
 #include "run/console.h"
 #include "run/settings.h"
+#include "text/fields.h"
 
 namespace {
 
-bool wants_compression(const std::string& path) {
-    return path.size() >= 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
-}
+// ".gz" and ".bgz" names are read by tabix and bcftools as BGZF.
+bool wants_compression(const std::string& path) { return ends_with(path, ".gz") || ends_with(path, ".bgz"); }
 
 // htslib does not always leave errno set on a failed write.
 int error_or_io(int error) { return error != 0 ? error : EIO; }

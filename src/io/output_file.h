@@ -1,7 +1,7 @@
 // An output file written through a large buffer. Every write is checked: a
 // file that cannot be written in full gives one warning naming it and fails
 // the run, so a full disk never leaves a silently truncated file. A name
-// ending in ".gz" is written BGZF-compressed (so tabix can index it). Main
+// ending in ".gz" or ".bgz" is written BGZF-compressed (so tabix can index it). Main
 // thread only; OutputSet decides where the bytes go.
 #pragma once
 

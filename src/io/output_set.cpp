@@ -61,6 +61,15 @@ bool OutputSet::create() {
 }
 
 bool OutputSet::create(Output& output) {
+    if (output.path == "-") {
+        // Standard output: written as it goes, never compressed.
+        const int fd = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0) {
+            output.file->fail("created", errno);
+            return false;
+        }
+        return output.file->attach(fd);
+    }
     struct stat status {};
     const bool exists = ::stat(output.path.c_str(), &status) == 0;
     if (exists && S_ISDIR(status.st_mode)) {
@@ -137,8 +146,9 @@ bool outputs_are_clear(const std::vector<std::string>& outputs, const std::vecto
                        Console& console) {
     bool clear = true;
     for (size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i] == "-") continue;  // standard output
         for (const std::string& input : inputs) {
-            if (input.empty() || !same_file(outputs[i], input)) continue;
+            if (input.empty() || input == "-" || !same_file(outputs[i], input)) continue;
             console.warn("The output file " + outputs[i] + " is one of the input files (" + input + ")");
             clear = false;
         }

@@ -6,6 +6,13 @@
 // True when the path names anything the file system knows (a directory too).
 bool file_exists(const std::string& path);
 
+// True when the path is "-" (standard input) or names a pipe, a device or
+// a socket: a stream, with no name to give the files made from it.
+bool is_stream(const std::string& path);
+
+// True when the path is "-" or names the file standard output writes into.
+bool is_standard_output(const std::string& path);
+
 // True when both paths name one existing file (links and "./" included).
 bool same_file(const std::string& first, const std::string& second);
 

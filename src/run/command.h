@@ -31,14 +31,21 @@ struct Command {
     const char* word;     // the command word, "alleq::<word>" its title
     const char* summary;  // the main help's description
     CommandFamily family;
-    std::vector<InputCheck> inputs;  // every file it reads, checked in this order
+    std::vector<const char*> options;  // the option words it reads
+    std::vector<InputCheck> inputs;    // every file it reads, checked in this order
     const char* output_suffix;       // the default output name: input without its extension + suffix
     // The help screen's option lines, showing the settings' current values.
     std::vector<HelpOption> (*help)(const Settings&);
-    // Every file the run writes, the main output first (v_output is set).
-    std::vector<std::string> (*outputs)(const Settings&);
+    // Every file the run writes, the main output (v_output) first; side files
+    // are named after `base`: the main output's name, or when that is "-"
+    // (standard output) the name it would have by default.
+    std::vector<std::string> (*outputs)(const Settings&, const std::string& base);
     // The work, once the inputs exist and the outputs are planned.
     void (*work)(const Settings&, Console&, OutputSet&);
 };
 
 extern const char* const kInputMissing;  // "The input file could not be found."
+
+// The option words every command reads, and those of the region window.
+#define ALLEQ_COMMON_OPTIONS "input=", "output=", "threads=", "--quiet"
+#define ALLEQ_WINDOW_OPTIONS "chr=", "start=", "end=", "region="
