@@ -22,15 +22,26 @@ std::string variant_line(const std::string& format, const std::vector<std::strin
     return line;
 }
 
+// A result with the written line copied out (the result's view may point
+// into the input line).
+struct Judged {
+    bool written;
+    bool too_few_columns;
+    std::string line;
+    std::string change_log;
+    int missing;
+};
+
 // Judges `line` (a string: a NUL follows its text, as in the engine's copy)
 // under the header columns `names`, with alpha 8 and delta 0.2 unless given.
-Result judge(const std::string& line, const std::vector<std::string>& names = kNames,
+Judged judge(const std::string& line, const std::vector<std::string>& names = kNames,
              DepthCheck check = DepthCheck{8, 0.2f}) {
     const Header header{genotype_rewrite::SampleNames(names), 8};
     const engine::Variant<Header> variant{1, 1234, line, &header};
     Result result;
     genotype_rewrite::rewrite_variant(variant, check, result);
-    return result;
+    return {result.written, result.too_few_columns, result.written ? std::string(result.line) : std::string(),
+            result.change_log, result.missing};
 }
 
 TEST(Checkad, OneSampleColumnInColumnAndChangeLogOut) {
@@ -72,7 +83,7 @@ TEST(Checkad, OneSampleColumnInColumnAndChangeLogOut) {
         {"", "", 0},
     };
     for (const Case& c : cases) {
-        const Result result = judge(variant_line("GT:AD:DP:GQ:PL", {c.in}));
+        const Judged result = judge(variant_line("GT:AD:DP:GQ:PL", {c.in}));
         ASSERT_TRUE(result.written) << c.in;
         EXPECT_EQ(result.line, variant_line("GT:AD:DP:GQ:PL", {c.out})) << c.in;
         const std::string expected_log =
@@ -86,7 +97,7 @@ TEST(Checkad, OneSampleColumnInColumnAndChangeLogOut) {
 TEST(Checkad, OtherThresholdsMoveTheVerdicts) {
     const std::string line =
         variant_line("GT:AD:DP:GQ:PL", {"1/1:0,7:7:21:250,21,0", "0/1:3,17:20:99:300,0,200", "0/0:4,0:4:9:0,9,90"});
-    const Result result = judge(line, kNames, DepthCheck{5, 0.1f});
+    const Judged result = judge(line, kNames, DepthCheck{5, 0.1f});
     EXPECT_EQ(result.line,
               variant_line("GT:AD:DP:GQ:PL", {"1/1:0,7:7:21:250,21,0", "0/1:3,17:20:99:300,0,200", "0/.:4,0:4:9:0,9,90"}));
     EXPECT_EQ(result.change_log, "1234\tS10\t0/0:4,0:4:9:0,9,90\t0/.\n");
@@ -95,7 +106,7 @@ TEST(Checkad, OtherThresholdsMoveTheVerdicts) {
 TEST(Checkad, KeysAreFoundByNameAndGenotypeIsTheFirstSubfield) {
     // FORMAT in another order, with extra keys; a repeated key counts at its last place.
     const std::string line = variant_line("GT:PL:XX:DP:AD:DP:GQ", {"0/1:300,0,200:z:99:3,17:20:99", "0/0:0,9,90:z:1:4,0:7:9"});
-    const Result result = judge(line);
+    const Judged result = judge(line);
     EXPECT_EQ(result.line,
               variant_line("GT:PL:XX:DP:AD:DP:GQ", {"./1:300,0,200:z:99:3,17:20:99", "0/.:0,9,90:z:1:4,0:7:9"}));
     EXPECT_EQ(result.missing, 2);
@@ -117,7 +128,7 @@ TEST(Checkad, ANameUsedTwiceLogsItsLaterColumnOnly) {
     const std::string line =
         variant_line("GT:AD:DP:GQ:PL", {"1/1:0,2:2:6:60,6,0", "0/1:3,17:20:99:300,0,200", "0/0:4,0:4:9:0,9,90",
                                         "0/0:5,0:5:9:0,9,90"});
-    const Result result = judge(line, names);
+    const Judged result = judge(line, names);
     EXPECT_EQ(result.change_log,
               "1234\tS1\t0/1:3,17:20:99:300,0,200\t./1\n"
               "1234\tS2\t0/0:4,0:4:9:0,9,90\t0/.\n"
@@ -127,7 +138,7 @@ TEST(Checkad, ANameUsedTwiceLogsItsLaterColumnOnly) {
 
 TEST(Checkad, VariantWithoutOneOfTheFiveKeysIsLeftOut) {
     for (const char* format : {"GT:AD:DP:GQ", "GT:AD:DP:PL", "AD:DP:GQ:PL", "GT:DP:GQ:PL", "GT:AD:GQ:PL"}) {
-        const Result result = judge(variant_line(format, {"0/1:3,17:20:99"}));
+        const Judged result = judge(variant_line(format, {"0/1:3,17:20:99"}));
         EXPECT_FALSE(result.written) << format;
         EXPECT_FALSE(result.too_few_columns) << format;
         EXPECT_TRUE(result.change_log.empty()) << format;
@@ -135,7 +146,7 @@ TEST(Checkad, VariantWithoutOneOfTheFiveKeysIsLeftOut) {
 }
 
 TEST(Checkad, LineWithoutTheFormatColumnIsReportedAsTooShort) {
-    const Result result = judge("chr1\t1234\t.\tA\tC\t50\tPASS\t.");
+    const Judged result = judge("chr1\t1234\t.\tA\tC\t50\tPASS\t.");
     EXPECT_TRUE(result.too_few_columns);
     EXPECT_FALSE(result.written);
 }
@@ -144,7 +155,7 @@ TEST(Checkad, ColumnsBeyondTheHeaderAreLeftAsRead) {
     const std::vector<std::string> names(kNames.begin(), kNames.begin() + 10);  // one sample, S1
     const std::string line =
         variant_line("GT:AD:DP:GQ:PL", {"0/1:3,17:20:99:300,0,200", "0/1:3,17:20:99:300,0,200"});
-    const Result result = judge(line, names);
+    const Judged result = judge(line, names);
     EXPECT_EQ(result.line, variant_line("GT:AD:DP:GQ:PL", {"./1:3,17:20:99:300,0,200", "0/1:3,17:20:99:300,0,200"}));
     EXPECT_EQ(result.missing, 1);
 }

@@ -23,13 +23,24 @@ std::string variant_line(const std::vector<std::string>& samples) {
     return line;
 }
 
+// A result with the written line copied out (the result's view may point
+// into the input line).
+struct Judged {
+    bool written;
+    bool too_few_columns;
+    std::string line;
+    std::string change_log;
+    int missing;
+};
+
 // Judges `line` (a string: a NUL follows its text, as in the engine's copy)
 // with gl 0.99 unless given.
-Result judge(const std::string& line, LikelihoodCheck check = LikelihoodCheck{0.99f}) {
+Judged judge(const std::string& line, LikelihoodCheck check = LikelihoodCheck{0.99f}) {
     const Header header{genotype_rewrite::SampleNames(kNames), 8};
     Result result;
     genotype_rewrite::rewrite_variant(engine::Variant<Header>{1, 77, line, &header}, check, result);
-    return result;
+    return {result.written, result.too_few_columns, result.written ? std::string(result.line) : std::string(),
+            result.change_log, result.missing};
 }
 
 TEST(Checkpl, OneSampleColumnInColumnAndChangeLogOut) {
@@ -69,7 +80,7 @@ TEST(Checkpl, OneSampleColumnInColumnAndChangeLogOut) {
         {"0/1:10,2:.:15:15,0,300", nullptr, 0},
     };
     for (const Case& c : cases) {
-        const Result result = judge(variant_line({c.in, "0/0:30,0:30:90:0,90,900"}));
+        const Judged result = judge(variant_line({c.in, "0/0:30,0:30:90:0,90,900"}));
         ASSERT_TRUE(result.written) << c.in;
         const std::string in = c.in;
         const std::string out = c.genotype ? c.genotype + in.substr(in.find(':')) : in;
@@ -81,13 +92,13 @@ TEST(Checkpl, OneSampleColumnInColumnAndChangeLogOut) {
 
 TEST(Checkpl, LowerThresholdAcceptsMoreCalls) {
     // 10 phred units give p = 0.909...
-    const Result result = judge(variant_line({"0/1:10,2:12:10:10,0,300", "1/1:0,5:5:9:120,9,0"}), LikelihoodCheck{0.9f});
+    const Judged result = judge(variant_line({"0/1:10,2:12:10:10,0,300", "1/1:0,5:5:9:120,9,0"}), LikelihoodCheck{0.9f});
     EXPECT_EQ(result.line, variant_line({"0/1:10,2:12:10:10,0,300", "1/.:0,5:5:9:120,9,0"}));
     EXPECT_EQ(result.missing, 1);
 }
 
 TEST(Checkpl, VariantWithoutOneOfTheFiveKeysIsLeftOut) {
-    const Result result = judge("chr1\t77\t.\tA\tC\t50\tPASS\t.\tGT:AD:DP:PL\t0/1:10,2:12:15,0,300");
+    const Judged result = judge("chr1\t77\t.\tA\tC\t50\tPASS\t.\tGT:AD:DP:PL\t0/1:10,2:12:15,0,300");
     EXPECT_FALSE(result.written);
     EXPECT_FALSE(result.too_few_columns);
     EXPECT_TRUE(result.change_log.empty());
