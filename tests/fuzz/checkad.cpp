@@ -1,19 +1,20 @@
-// checkad's per-variant task on one data line under a column header line
-// (input: header line, "\n", data line).
+// checkad's judgement of one data line under a column header line (input:
+// header line, "\n", data line).
 #include <cstdint>
 
-#include "checkad.h"
+#include "commands/checkad.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::TaskInput input;
     if (!fuzz::read_task_input(data, size, input)) return 0;
+    const genotype_rewrite::Header header{genotype_rewrite::SampleNames(input.header.columns),
+                                          input.header.format_index};
+    const engine::Variant<genotype_rewrite::Header> variant{1, input.pos, input.line, &header};
     // Thresholds vary with the input so both sides of each test are reached.
-    alpha = static_cast<int>(size % 23);
-    delta = static_cast<float>(size % 7) * 0.1f;
-    checkad_task(input.record, input.header.columns);
-    checkad_data.clear();
-    checkad_change_log.clear();
-    checkad_missing_count = 0;
+    const DepthCheck check{static_cast<int>(size % 23), static_cast<float>(size % 7) * 0.1f};
+    genotype_rewrite::Result result;
+    genotype_rewrite::rewrite_variant(variant, check, result);
+    if (result.written && result.too_few_columns) abort();
     return 0;
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "cli/command_line.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,15 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (c == '\0' || c == '\n') words.emplace_back();
         else words.back() += c;
     }
-    fuzz::quiet_settings();
-    read_command_line(words);
+    Console console = fuzz::quiet_console();
+    const Settings settings = read_command_line(words, console);
+    if (settings.delta > 0.4f) abort();
     for (const std::string& word : words) {
         read_lenient_int(word);
         read_lenient_float(word);
         read_strict_int(word);
         read_float(word);
     }
-    reset_settings();
-    warnings.clear();
     return 0;
 }

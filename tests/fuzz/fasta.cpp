@@ -5,11 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "fasta.h"
+#include "commands/haplotypes.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::quiet_settings();
     std::string_view input(reinterpret_cast<const char*>(data), size);
     std::vector<std::string_view> parts = fuzz::cut(input, '\0', 3);
     std::vector<std::string_view> bounds = fuzz::cut(parts[0], ' ', 3);
@@ -20,13 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string reference = fuzz::write_file("reference.fa", parts[1]);
     const std::string vcf = fuzz::write_file("input.vcf", parts[2]);
     haplo::PositionScan scan;
-    if (start_bound == 0 || end_bound == 0) scan = haplo::scan_positions(vcf);
+    if (start_bound == 0 || end_bound == 0) scan = haplo::scan_positions(vcf, 1);
     const haplo::Window window = haplo::resolve_window(start_bound, end_bound, scan);
-    haplo::ReferenceCut cut = haplo::cut_reference(reference, {window});
+    haplo::ReferenceCut cut = haplo::cut_reference(reference, 1, {window});
     if (cut.texts.size() != 1 || cut.usable.size() != 1) abort();
 
     MalformedLines malformed;
-    LineReader reader(vcf);
+    LineReader reader(vcf, 1);
     haplo::VariantTable table =
         haplo::read_variants(reader, {haplo::LineFilter{chromosome, start_bound, end_bound}}, malformed);
     if (table.kept.size() != 1) abort();

@@ -1,7 +1,9 @@
-// Helpers shared by the fuzz targets: a scratch file per process and the
-// cutting of one input into parts.
+// Helpers shared by the fuzz targets: a scratch file per process, the
+// cutting of one input into parts, quiet settings and console, and one data
+// line under a column header line as the engine hands it to a judgement.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -12,7 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "settings.h"
+#include "run/console.h"
+#include "run/settings.h"
+#include "text/fields.h"
+#include "text/numbers.h"
 
 namespace fuzz {
 
@@ -64,23 +69,25 @@ inline std::vector<std::string_view> cut(std::string_view input, char separator,
     return out;
 }
 
-// Settings as a test would have them, quiet, one worker; warnings dropped.
-inline void quiet_settings() {
-    reset_settings();
-    v_quiet = 1;
-    v_threads = 1;
-    warnings.clear();
+// Settings as a test would have them: the defaults, quiet, one worker.
+inline Settings quiet_settings() {
+    Settings settings;
+    settings.v_quiet = 1;
+    settings.v_threads = 1;
+    return settings;
 }
 
-}  // namespace fuzz
+// A quiet console whose lines (the few that --quiet keeps) go nowhere; its
+// warnings are gathered as usual and dropped with it.
+inline Console quiet_console() {
+    static const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    Console console;
+    console.set_quiet(true);
+    if (null_fd >= 0) console.write_to(null_fd);
+    return console;
+}
 
-#include "pipeline.h"
-#include "text_numbers.h"
-#include "vcf_reader.h"
-
-namespace fuzz {
-
-// What the main thread of the pipeline takes from a column header line.
+// What the main thread takes from a column header line.
 struct Header {
     std::vector<std::string> columns;
     int format_index = 0;
@@ -99,36 +106,28 @@ inline Header read_header(std::string_view line) {
     return header;
 }
 
-// The POS of a data line as the pipeline reads it; false when it would skip the line.
+// The POS of a data line as the main thread reads it; false when it would
+// not queue the line.
 inline bool read_position(std::string_view line, int& pos) {
     std::vector<std::string_view> columns;
-    return split_leading_fields(line, '\t', 2, columns) >= 2 && parse_int_prefix(columns[1], pos);
+    return split_leading_fields(line, '\t', 2, columns) >= 2 && read_int(columns[1], pos);
 }
 
 // One data line under a column header line (input: header line, "\n", data
-// line) as a per-variant task gets it.
+// line) as a judgement gets it.
 struct TaskInput {
     Header header;
-    std::string line;  // a string, so that a NUL follows it as in the pipeline's own copy
-    batch::TaskRecord record;
+    std::string line;  // a string, so that a NUL follows it as in the engine's own copy
+    int pos = 0;
 };
 
-// False when the pipeline would skip the line.
+// False when the main thread would not queue the line.
 inline bool read_task_input(const uint8_t* data, size_t size, TaskInput& input) {
-    quiet_settings();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string_view> parts = cut(text, '\n', 2);
     input.header = read_header(parts[0]);
     input.line.assign(parts[1]);
-    batch::TaskRecord& record = input.record;
-    if (!read_position(input.line, record.pos)) return false;
-    record.variant_number = 1;
-    record.line = input.line;
-    record.format_index = input.header.format_index;
-    record.info_index = input.header.info_index;
-    record.filter_index = input.header.filter_index;
-    record.column_count = static_cast<int>(input.header.columns.size());
-    return true;
+    return read_position(input.line, input.pos);
 }
 
 }  // namespace fuzz

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/genotype_table.h"
 #include "fuzz_support.h"
-#include "genotype_table.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ void walk(const GenotypeTable& table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::quiet_settings();
     std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::string path = fuzz::write_file("input.vcf", input);
+    Console console = fuzz::quiet_console();
 
     // haploview's reading: five columns at least, single-base sites only.
     static const char* const windows[][3] = {{"", "", ""}, {"1", "", ""}, {"1", "2", "100"}, {"", "5", ""}};
@@ -44,22 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         };
         size_t kept = 0;
         hooks.keep = [&](const std::vector<std::string_view>&) { ++kept; };
-        read_genotype_table(path, RegionWindow(bounds[0], bounds[1], bounds[2]), hooks, table);
+        read_genotype_table(path, 1, RegionWindow(bounds[0], bounds[1], bounds[2]), hooks, table, console);
         table.genotypes.seal();
         if (kept != table.genotypes.loci()) abort();
         walk(table);
     }
     // arlequin's and genepop's reading.
     {
-        v_chr = bounds[0];
-        vstart = bounds[1];
-        vend = bounds[2];
+        Settings settings = fuzz::quiet_settings();
+        settings.v_input = path;
+        settings.v_chr = bounds[0];
+        settings.vstart = bounds[1];
+        settings.vend = bounds[2];
         GenotypeTable table;
-        read_genotype_table_by_position(path, table);
+        read_genotype_table_by_position(settings, table, console);
         table.genotypes.seal();
         if (table.positions.size() != table.genotypes.loci()) abort();
         walk(table);
     }
-    warnings.clear();
     return 0;
 }

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "vcf_reader.h"
+#include "io/line_reader.h"
+#include "io/region_window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::quiet_settings();
     std::string_view input(reinterpret_cast<const char*>(data), size);
     // The first line sets the window: "chr start end" (tab-separated); the
     // whole input is the file, so compressed inputs still start at byte 0
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RegionWindow::bound_from_text(std::string(parts[1].substr(0, 64)));
 
     std::string path = fuzz::write_file("input.vcf", input);
-    LineReader reader(path, window.chromosome().empty() ? nullptr : &window);
+    LineReader reader(path, 1, window.chromosome().empty() ? nullptr : &window);
     std::vector<std::string_view> columns;
     std::vector<std::string_view> leading;
     MalformedLines malformed;
@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         }
     }
-    malformed.report();
-    warnings.clear();
+    Console console = fuzz::quiet_console();
+    malformed.report(console);
+    report_unreadable_input(reader, path, console);
     return 0;
 }

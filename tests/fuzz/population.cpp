@@ -4,20 +4,19 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/genotype_table.h"
 #include "fuzz_support.h"
-#include "genotype_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::quiet_settings();
     std::string_view input(reinterpret_cast<const char*>(data), size);
+    Console console = fuzz::quiet_console();
     PopulationTable table;
-    read_population_file(fuzz::write_file("pops.txt", input), table);
+    read_population_file(fuzz::write_file("pops.txt", input), 1, table, console);
     static const std::vector<std::string> samples = {"CHROM", "POS", "FORMAT", "s1", "s2", "A", ""};
     std::vector<std::vector<size_t>> columns = population_columns(table, samples);
     if (columns.size() != table.populations.size()) abort();
     for (const auto& population : columns)
         for (size_t column : population)
             if (column >= samples.size()) abort();
-    warnings.clear();
     return 0;
 }

@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "commands.h"
+#include "commands/commands.h"
+#include "commands/statistics.h"
 #include "fuzz_support.h"
-#include "statistics.h"
+#include "io/output_set.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::quiet_settings();
     std::string_view input(reinterpret_cast<const char*>(data), size);
     std::vector<std::string_view> fields;
     split_fields(input, '\t', fields);
@@ -18,10 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GenotypeTally tally = classify_genotype(field.substr(0, field.find(':')));
         if (tally.missing < 0 || tally.missing > 2 || tally.homozygous + tally.heterozygous > 1) abort();
     }
-    v_input = fuzz::write_file("input.vcf", input);
-    v_output = fuzz::scratch_dir() + "/input.stat.txt";
-    check_statistics();
-    reset_settings();
-    warnings.clear();
+    Settings settings = fuzz::quiet_settings();
+    settings.v_input = fuzz::write_file("input.vcf", input);
+    settings.v_output = fuzz::scratch_dir() + "/input.stat.txt";
+    Console console = fuzz::quiet_console();
+    OutputSet outputs(statistics_command.outputs(settings), settings.v_threads, console);
+    statistics_command.work(settings, console, outputs);
     return 0;
 }

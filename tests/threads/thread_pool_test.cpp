@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "ThreadPool.h"
+#include "engine/thread_pool.h"
 
 TEST(ThreadPool, OneWorkerRunsTasksOneAtATimeInQueueOrder) {
     std::vector<int> order;

@@ -1,16 +1,17 @@
-// checkad's task on one variant: which calls lose an allele, the rewritten
-// column, the change-log entry and the missing-allele count.
-
+// checkad's judgement of one variant: which calls lose an allele, the
+// rewritten column, the change-log entry and the missing-allele count.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "checkad.h"
-#include "genotype_rewrite.h"
-#include "settings.h"
+#include "commands/checkad.h"
+#include "commands/genotype_rewrite.h"
 
 namespace {
+
+using genotype_rewrite::Header;
+using genotype_rewrite::Result;
 
 const std::vector<std::string> kNames = {"#CHROM", "POS", "ID", "REF", "ALT", "QUAL", "FILTER", "INFO", "FORMAT",
                                          "S1", "S2", "S10"};
@@ -21,37 +22,32 @@ std::string variant_line(const std::string& format, const std::vector<std::strin
     return line;
 }
 
-batch::TaskRecord record_for(const std::string& line, int variant_number = 1) {
-    batch::TaskRecord record;
-    record.variant_number = variant_number;
-    record.pos = 1234;
-    record.line = line;
-    record.format_index = 8;
-    return record;
-}
-
-// The change log as its file would hold it.
-std::string log_text() {
-    std::string text;
-    for (const auto& variant : checkad_change_log) text += variant.second;
-    return text;
-}
-
-class CheckadTask : public ::testing::Test {
-protected:
-    void SetUp() override {
-        reset_settings();
-        checkad_data.clear();
-        checkad_change_log.clear();
-        checkad_missing_count = 0;
-    }
-    void TearDown() override { SetUp(); }
+// A result with the written line copied out (the result's view may point
+// into the input line).
+struct Judged {
+    bool written;
+    bool too_few_columns;
+    std::string line;
+    std::string change_log;
+    int missing;
 };
 
-TEST_F(CheckadTask, OneSampleColumnInColumnAndChangeLogOut) {
+// Judges `line` (a string: a NUL follows its text, as in the engine's copy)
+// under the header columns `names`, with alpha 8 and delta 0.2 unless given.
+Judged judge(const std::string& line, const std::vector<std::string>& names = kNames,
+             DepthCheck check = DepthCheck{8, 0.2f}) {
+    const Header header{genotype_rewrite::SampleNames(names), 8};
+    const engine::Variant<Header> variant{1, 1234, line, &header};
+    Result result;
+    genotype_rewrite::rewrite_variant(variant, check, result);
+    return {result.written, result.too_few_columns, result.written ? std::string(result.line) : std::string(),
+            result.change_log, result.missing};
+}
+
+TEST(Checkad, OneSampleColumnInColumnAndChangeLogOut) {
     struct Case {
         const char* in;
-        const char* out;  // the stored column
+        const char* out;  // the written column
         int missing;      // 0: no change-log line
     };
     const Case cases[] = {
@@ -87,115 +83,102 @@ TEST_F(CheckadTask, OneSampleColumnInColumnAndChangeLogOut) {
         {"", "", 0},
     };
     for (const Case& c : cases) {
-        SetUp();
-        const std::string line = variant_line("GT:AD:DP:GQ:PL", {c.in});
-        EXPECT_EQ(checkad_task(record_for(line), kNames), batch::kTaskDone) << c.in;
-        ASSERT_EQ(checkad_data.size(), 1u) << c.in;
-        EXPECT_EQ(checkad_data.begin()->second, variant_line("GT:AD:DP:GQ:PL", {c.out})) << c.in;
+        const Judged result = judge(variant_line("GT:AD:DP:GQ:PL", {c.in}));
+        ASSERT_TRUE(result.written) << c.in;
+        EXPECT_EQ(result.line, variant_line("GT:AD:DP:GQ:PL", {c.out})) << c.in;
         const std::string expected_log =
             c.missing == 0 ? "" : "1234\tS1\t" + std::string(c.in) + "\t" + std::string(c.out).substr(0, 3) + "\n";
-        EXPECT_EQ(log_text(), expected_log) << c.in;
-        EXPECT_EQ(checkad_missing_count, c.missing) << c.in;
+        EXPECT_EQ(result.change_log, expected_log) << c.in;
+        EXPECT_EQ(result.missing, c.missing) << c.in;
+        EXPECT_FALSE(result.too_few_columns) << c.in;
     }
 }
 
-TEST_F(CheckadTask, SettingsMoveTheThresholds) {
-    alpha = 5;
-    delta = 0.1f;
+TEST(Checkad, OtherThresholdsMoveTheVerdicts) {
     const std::string line =
         variant_line("GT:AD:DP:GQ:PL", {"1/1:0,7:7:21:250,21,0", "0/1:3,17:20:99:300,0,200", "0/0:4,0:4:9:0,9,90"});
-    checkad_task(record_for(line), kNames);
-    EXPECT_EQ(checkad_data.begin()->second,
+    const Judged result = judge(line, kNames, DepthCheck{5, 0.1f});
+    EXPECT_EQ(result.line,
               variant_line("GT:AD:DP:GQ:PL", {"1/1:0,7:7:21:250,21,0", "0/1:3,17:20:99:300,0,200", "0/.:4,0:4:9:0,9,90"}));
-    EXPECT_EQ(log_text(), "1234\tS10\t0/0:4,0:4:9:0,9,90\t0/.\n");
+    EXPECT_EQ(result.change_log, "1234\tS10\t0/0:4,0:4:9:0,9,90\t0/.\n");
 }
 
-TEST_F(CheckadTask, KeysAreFoundByNameAndGenotypeIsTheFirstSubfield) {
+TEST(Checkad, KeysAreFoundByNameAndGenotypeIsTheFirstSubfield) {
     // FORMAT in another order, with extra keys; a repeated key counts at its last place.
     const std::string line = variant_line("GT:PL:XX:DP:AD:DP:GQ", {"0/1:300,0,200:z:99:3,17:20:99", "0/0:0,9,90:z:1:4,0:7:9"});
-    checkad_task(record_for(line), kNames);
-    EXPECT_EQ(checkad_data.begin()->second,
+    const Judged result = judge(line);
+    EXPECT_EQ(result.line,
               variant_line("GT:PL:XX:DP:AD:DP:GQ", {"./1:300,0,200:z:99:3,17:20:99", "0/.:0,9,90:z:1:4,0:7:9"}));
-    EXPECT_EQ(checkad_missing_count, 2);
+    EXPECT_EQ(result.missing, 2);
 }
 
-TEST_F(CheckadTask, ChangedSamplesAreLoggedInSampleNameOrder) {
+TEST(Checkad, ChangedSamplesAreLoggedInSampleNameOrder) {
     std::vector<std::string> names(kNames.begin(), kNames.begin() + 9);
     names.insert(names.end(), {"S2", "S10", "S1"});
     const std::string line = variant_line(
         "GT:AD:DP:GQ:PL", {"0/1:3,17:20:99:300,0,200", "0/1:4,16:20:99:300,0,200", "1/1:0,2:2:6:60,6,0"});
-    checkad_task(record_for(line), names);
-    EXPECT_EQ(log_text(),
+    EXPECT_EQ(judge(line, names).change_log,
               "1234\tS1\t1/1:0,2:2:6:60,6,0\t1/.\n"
               "1234\tS2\t0/1:3,17:20:99:300,0,200\t./1\n");
 }
 
-TEST_F(CheckadTask, ANameUsedTwiceLogsItsLaterColumnOnly) {
+TEST(Checkad, ANameUsedTwiceLogsItsLaterColumnOnly) {
     std::vector<std::string> names(kNames.begin(), kNames.begin() + 9);
     names.insert(names.end(), {"S2", "S1", "S2", "s0"});
     const std::string line =
         variant_line("GT:AD:DP:GQ:PL", {"1/1:0,2:2:6:60,6,0", "0/1:3,17:20:99:300,0,200", "0/0:4,0:4:9:0,9,90",
                                         "0/0:5,0:5:9:0,9,90"});
-    checkad_task(record_for(line), names);
-    EXPECT_EQ(log_text(),
+    const Judged result = judge(line, names);
+    EXPECT_EQ(result.change_log,
               "1234\tS1\t0/1:3,17:20:99:300,0,200\t./1\n"
               "1234\tS2\t0/0:4,0:4:9:0,9,90\t0/.\n"
               "1234\ts0\t0/0:5,0:5:9:0,9,90\t0/.\n");
-    EXPECT_EQ(checkad_missing_count, 4);  // every change counts, logged or not
+    EXPECT_EQ(result.missing, 4);  // every change counts, logged or not
 }
 
-TEST_F(CheckadTask, VariantWithoutOneOfTheFiveKeysIsLeftOut) {
+TEST(Checkad, VariantWithoutOneOfTheFiveKeysIsLeftOut) {
     for (const char* format : {"GT:AD:DP:GQ", "GT:AD:DP:PL", "AD:DP:GQ:PL", "GT:DP:GQ:PL", "GT:AD:GQ:PL"}) {
-        SetUp();
-        EXPECT_EQ(checkad_task(record_for(variant_line(format, {"0/1:3,17:20:99"})), kNames), batch::kTaskDone);
-        EXPECT_TRUE(checkad_data.empty()) << format;
-        EXPECT_TRUE(checkad_change_log.empty()) << format;
+        const Judged result = judge(variant_line(format, {"0/1:3,17:20:99"}));
+        EXPECT_FALSE(result.written) << format;
+        EXPECT_FALSE(result.too_few_columns) << format;
+        EXPECT_TRUE(result.change_log.empty()) << format;
     }
 }
 
-TEST_F(CheckadTask, LineWithoutTheFormatColumnIsReportedAsTooShort) {
-    EXPECT_EQ(checkad_task(record_for("chr1\t1234\t.\tA\tC\t50\tPASS\t."), kNames), batch::kTaskTooFewColumns);
-    EXPECT_TRUE(checkad_data.empty());
+TEST(Checkad, LineWithoutTheFormatColumnIsReportedAsTooShort) {
+    const Judged result = judge("chr1\t1234\t.\tA\tC\t50\tPASS\t.");
+    EXPECT_TRUE(result.too_few_columns);
+    EXPECT_FALSE(result.written);
 }
 
-TEST_F(CheckadTask, ColumnsBeyondTheHeaderAreLeftAsRead) {
+TEST(Checkad, ColumnsBeyondTheHeaderAreLeftAsRead) {
     const std::vector<std::string> names(kNames.begin(), kNames.begin() + 10);  // one sample, S1
     const std::string line =
         variant_line("GT:AD:DP:GQ:PL", {"0/1:3,17:20:99:300,0,200", "0/1:3,17:20:99:300,0,200"});
-    checkad_task(record_for(line), names);
-    EXPECT_EQ(checkad_data.begin()->second,
-              variant_line("GT:AD:DP:GQ:PL", {"./1:3,17:20:99:300,0,200", "0/1:3,17:20:99:300,0,200"}));
-    EXPECT_EQ(checkad_missing_count, 1);
+    const Judged result = judge(line, names);
+    EXPECT_EQ(result.line, variant_line("GT:AD:DP:GQ:PL", {"./1:3,17:20:99:300,0,200", "0/1:3,17:20:99:300,0,200"}));
+    EXPECT_EQ(result.missing, 1);
 }
 
-TEST_F(CheckadTask, TwoVariantsAtOnePositionAreKeptApart) {
-    const std::string first = variant_line("GT:AD:DP:GQ:PL", {"0/1:3,17:20:99:300,0,200"});
-    const std::string second = variant_line("GT:AD:DP:GQ:PL", {"1/1:0,7:7:21:250,21,0"});
-    checkad_task(record_for(second, 2), kNames);
-    checkad_task(record_for(first, 1), kNames);
-    ASSERT_EQ(checkad_data.size(), 2u);
-    EXPECT_EQ(checkad_data.begin()->first.variant_number, 1);
-    EXPECT_EQ(log_text(),
-              "1234\tS1\t0/1:3,17:20:99:300,0,200\t./1\n"
-              "1234\tS1\t1/1:0,7:7:21:250,21,0\t1/.\n");
-}
-
-TEST(MissingProportion, SinglePrecisionWithSixDecimals) {
-    struct Case {
-        int missing, samples, variants;
-        const char* text;
-    };
-    const Case cases[] = {
-        {3, 10, 5, "3.000000"},
-        {1, 3, 1, "16.666668"},  // single precision shows in the last digit
-        {4, 2, 3, "33.333336"},
-        {0, 0, 0, "0.000000"},   // no sample and no variant: no division by zero
-        {0, 5, 0, "0.000000"},
-        {0, 0, 7, "0.000000"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(genotype_rewrite::missing_proportion_text(c.missing, c.samples, c.variants), c.text)
-            << c.missing << " " << c.samples << " " << c.variants;
+// A result is reused from variant to variant: nothing of the last one stays.
+TEST(Checkad, AReusedResultKeepsNothingOfTheLastVariant) {
+    const Header header{genotype_rewrite::SampleNames(kNames), 8};
+    const std::string changed = variant_line("GT:AD:DP:GQ:PL", {"0/1:3,17:20:99:300,0,200"});
+    const std::string unchanged = variant_line("GT:AD:DP:GQ:PL", {"0/1:4,16:20:99:300,0,200"});
+    const std::string short_line = "chr1\t1234";
+    Result result;
+    genotype_rewrite::rewrite_variant(engine::Variant<Header>{1, 1234, changed, &header}, DepthCheck{8, 0.2f}, result);
+    ASSERT_EQ(result.missing, 1);
+    genotype_rewrite::rewrite_variant(engine::Variant<Header>{2, 1234, unchanged, &header}, DepthCheck{8, 0.2f}, result);
+    EXPECT_EQ(result.line, unchanged);
+    EXPECT_EQ(result.change_log, "");
+    EXPECT_EQ(result.missing, 0);
+    genotype_rewrite::rewrite_variant(engine::Variant<Header>{3, 1234, short_line, &header}, DepthCheck{8, 0.2f}, result);
+    EXPECT_TRUE(result.too_few_columns);
+    EXPECT_FALSE(result.written);
+    genotype_rewrite::rewrite_variant(engine::Variant<Header>{4, 1234, changed, &header}, DepthCheck{8, 0.2f}, result);
+    EXPECT_FALSE(result.too_few_columns);
+    EXPECT_EQ(result.line, variant_line("GT:AD:DP:GQ:PL", {"./1:3,17:20:99:300,0,200"}));
 }
 
 }  // namespace

@@ -1,16 +1,18 @@
-// checkpl's task on one variant: the likelihood test, which alleles a
+// checkpl's judgement of one variant: the likelihood test, which alleles a
 // doubtful call loses, the change-log entry and the missing-allele count.
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "checkpl.h"
-#include "settings.h"
+#include "commands/checkpl.h"
+#include "commands/genotype_rewrite.h"
 
 namespace {
+
+using genotype_rewrite::Header;
+using genotype_rewrite::Result;
 
 const std::vector<std::string> kNames = {"#CHROM", "POS", "ID", "REF", "ALT", "QUAL", "FILTER", "INFO", "FORMAT",
                                          "S1", "S2"};
@@ -21,27 +23,27 @@ std::string variant_line(const std::vector<std::string>& samples) {
     return line;
 }
 
-batch::TaskRecord record_for(const std::string& line) {
-    batch::TaskRecord record;
-    record.variant_number = 1;
-    record.pos = 77;
-    record.line = line;
-    record.format_index = 8;
-    return record;
-}
-
-class CheckplTask : public ::testing::Test {
-protected:
-    void SetUp() override {
-        reset_settings();
-        checkpl_data.clear();
-        checkpl_change_log.clear();
-        checkpl_missing_count = 0;
-    }
-    void TearDown() override { SetUp(); }
+// A result with the written line copied out (the result's view may point
+// into the input line).
+struct Judged {
+    bool written;
+    bool too_few_columns;
+    std::string line;
+    std::string change_log;
+    int missing;
 };
 
-TEST_F(CheckplTask, OneSampleColumnInColumnAndChangeLogOut) {
+// Judges `line` (a string: a NUL follows its text, as in the engine's copy)
+// with gl 0.99 unless given.
+Judged judge(const std::string& line, LikelihoodCheck check = LikelihoodCheck{0.99f}) {
+    const Header header{genotype_rewrite::SampleNames(kNames), 8};
+    Result result;
+    genotype_rewrite::rewrite_variant(engine::Variant<Header>{1, 77, line, &header}, check, result);
+    return {result.written, result.too_few_columns, result.written ? std::string(result.line) : std::string(),
+            result.change_log, result.missing};
+}
+
+TEST(Checkpl, OneSampleColumnInColumnAndChangeLogOut) {
     struct Case {
         const char* in;
         const char* genotype;  // the new genotype, or nullptr when unchanged
@@ -78,34 +80,28 @@ TEST_F(CheckplTask, OneSampleColumnInColumnAndChangeLogOut) {
         {"0/1:10,2:.:15:15,0,300", nullptr, 0},
     };
     for (const Case& c : cases) {
-        SetUp();
-        EXPECT_EQ(checkpl_task(record_for(variant_line({c.in, "0/0:30,0:30:90:0,90,900"})), kNames),
-                  batch::kTaskDone)
-            << c.in;
-        ASSERT_EQ(checkpl_data.size(), 1u) << c.in;
+        const Judged result = judge(variant_line({c.in, "0/0:30,0:30:90:0,90,900"}));
+        ASSERT_TRUE(result.written) << c.in;
         const std::string in = c.in;
         const std::string out = c.genotype ? c.genotype + in.substr(in.find(':')) : in;
-        EXPECT_EQ(checkpl_data.begin()->second, variant_line({out, "0/0:30,0:30:90:0,90,900"})) << c.in;
-        std::string log;
-        for (const auto& variant : checkpl_change_log) log += variant.second;
-        EXPECT_EQ(log, c.genotype ? "77\tS1\t" + in + "\t" + c.genotype + "\n" : "") << c.in;
-        EXPECT_EQ(checkpl_missing_count, c.missing) << c.in;
+        EXPECT_EQ(result.line, variant_line({out, "0/0:30,0:30:90:0,90,900"})) << c.in;
+        EXPECT_EQ(result.change_log, c.genotype ? "77\tS1\t" + in + "\t" + c.genotype + "\n" : "") << c.in;
+        EXPECT_EQ(result.missing, c.missing) << c.in;
     }
 }
 
-TEST_F(CheckplTask, LowerThresholdAcceptsMoreCalls) {
-    v_gl = 0.9f;  // 10 phred units give p = 0.909...
-    checkpl_task(record_for(variant_line({"0/1:10,2:12:10:10,0,300", "1/1:0,5:5:9:120,9,0"})), kNames);
-    EXPECT_EQ(checkpl_data.begin()->second, variant_line({"0/1:10,2:12:10:10,0,300", "1/.:0,5:5:9:120,9,0"}));
-    EXPECT_EQ(checkpl_missing_count, 1);
+TEST(Checkpl, LowerThresholdAcceptsMoreCalls) {
+    // 10 phred units give p = 0.909...
+    const Judged result = judge(variant_line({"0/1:10,2:12:10:10,0,300", "1/1:0,5:5:9:120,9,0"}), LikelihoodCheck{0.9f});
+    EXPECT_EQ(result.line, variant_line({"0/1:10,2:12:10:10,0,300", "1/.:0,5:5:9:120,9,0"}));
+    EXPECT_EQ(result.missing, 1);
 }
 
-TEST_F(CheckplTask, VariantWithoutOneOfTheFiveKeysIsLeftOut) {
-    const std::string line = "chr1\t77\t.\tA\tC\t50\tPASS\t.\tGT:AD:DP:PL\t0/1:10,2:12:15,0,300";
-    batch::TaskRecord record = record_for(line);
-    EXPECT_EQ(checkpl_task(record, kNames), batch::kTaskDone);
-    EXPECT_TRUE(checkpl_data.empty());
-    EXPECT_TRUE(checkpl_change_log.empty());
+TEST(Checkpl, VariantWithoutOneOfTheFiveKeysIsLeftOut) {
+    const Judged result = judge("chr1\t77\t.\tA\tC\t50\tPASS\t.\tGT:AD:DP:PL\t0/1:10,2:12:15,0,300");
+    EXPECT_FALSE(result.written);
+    EXPECT_FALSE(result.too_few_columns);
+    EXPECT_TRUE(result.change_log.empty());
 }
 
 TEST(LikelihoodTest, AgreesWithTheFullComputationEverywhere) {

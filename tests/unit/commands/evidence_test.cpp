@@ -1,21 +1,15 @@
+// The evidence judgement of one variant (whole annotated lines, the file it
+// goes to, its counters), and the pieces of the run around it.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "evidence.h"
-#include "functions.h"
-#include "settings.h"
+#include "commands/evidence.h"
+#include "test_support.h"
 
 namespace {
-
-class Evidence : public ::testing::Test {
-protected:
-    void SetUp() override { reset_settings(); }
-    void TearDown() override { reset_settings(); }
-};
 
 // A data line: CHROM POS ID REF ALT QUAL FILTER INFO FORMAT samples...
 std::string data_line(const std::string& alt, const std::string& format, const std::vector<std::string>& samples,
@@ -25,16 +19,15 @@ std::string data_line(const std::string& alt, const std::string& format, const s
     return line;
 }
 
-EvidenceRecord record_for(const std::string& line, int samples, const std::string& compatibility = "") {
-    EvidenceRecord record;
-    record.variant_number = 2;
-    record.line = line;
-    record.filter_index = 6;
-    record.info_index = 7;
-    record.format_index = 8;
-    record.number_of_samples = samples;
-    record.compatibility = compatibility;
-    return record;
+// Judges `line` (a string: a NUL follows its text, as in the engine's copy)
+// at POS 100 under a header with `samples` sample columns.
+void judge(const std::string& line, int samples, const EvidenceRules& rules, EvidenceVerdict& verdict) {
+    EvidenceHeader header;
+    header.filter_index = 6;
+    header.info_index = 7;
+    header.format_index = 8;
+    header.number_of_samples = samples;
+    judge_variant(line, 100, header, rules, verdict);
 }
 
 std::string counts_text(const EvidenceCounts& c) {
@@ -48,24 +41,31 @@ const std::vector<std::string> kWorkedExample = {"0/0:20,0,0:20", "0/1:9,6,0:15"
 const std::string kWorkedInfo =
     "SINGLETON=0,0,0;EVIDENCE=3,1,0;HOMOZYGOUS=1,1,0;FREQ=0.400000,0.400000,0.000000;MISS=0.200000";
 
-TEST_F(Evidence, WorkedExampleWholeLine) {
+// With reference=, REF lists for REF and each ALT allele whether it is known
+// at the POS (here A and G are, T is not).
+TEST(Evidence, WorkedExampleWholeLine) {
+    KnownVariants known;
+    known[100] = {"A", "G"};
     struct Case {
-        std::string compatibility;
-        int keep;
+        bool with_reference;
+        bool keep;
         std::string info;
     };
     const Case cases[] = {
-        {"", 0, kWorkedInfo},
-        {",1,1,0", 0, kWorkedInfo + ";REF=1,1,0"},
-        {",1,1,0", 1, kWorkedInfo + ";REF=1,1,0;DP=63"},
-        {"", 1, kWorkedInfo + ";DP=63"},
+        {false, false, kWorkedInfo},
+        {true, false, kWorkedInfo + ";REF=1,1,0"},
+        {true, true, kWorkedInfo + ";REF=1,1,0;DP=63"},
+        {false, true, kWorkedInfo + ";DP=63"},
     };
+    const std::string line = data_line("G,T", "GT:AD:DP", kWorkedExample);
     for (const Case& c : cases) {
-        keep_info = c.keep;
+        EvidenceRules rules;
+        rules.keep_info = c.keep;
+        if (c.with_reference) rules.known = &known;
         EvidenceVerdict verdict;
-        judge_variant(record_for(data_line("G,T", "GT:AD:DP", kWorkedExample), 5, c.compatibility), verdict);
+        judge(line, 5, rules, verdict);
         EXPECT_EQ(verdict.file, EvidenceFile::Main);
-        EXPECT_EQ(verdict.line, data_line("G,T", "GT:AD:DP", kWorkedExample, "WARN", c.info)) << c.compatibility;
+        EXPECT_EQ(verdict.line, data_line("G,T", "GT:AD:DP", kWorkedExample, "WARN", c.info)) << c.info;
         EXPECT_EQ(counts_text(verdict.counts), "rejected 0 missing 1 mono 0 singleton 0 pass 0 warn 1");
     }
 }
@@ -82,7 +82,7 @@ struct EdgeCase {
     std::string counts;
 };
 
-TEST_F(Evidence, EdgeCasesWholeLine) {
+TEST(Evidence, EdgeCasesWholeLine) {
     const EdgeCase cases[] = {
         {"all missing", "G", {"./.:.:.", "./.:.:.", "./.:.:."}, 12, EvidenceFile::Main, "MISS",
          "SINGLETON=0,0;EVIDENCE=0,0;HOMOZYGOUS=0,0;FREQ=0.000000,0.000000;MISS=1.000000",
@@ -128,10 +128,11 @@ TEST_F(Evidence, EdgeCasesWholeLine) {
          "rejected 0 missing 0 mono 0 singleton 1 pass 1 warn 0"},
     };
     for (const EdgeCase& c : cases) {
-        min_cov = c.min_coverage;
+        EvidenceRules rules;
+        rules.min_cov = c.min_coverage;
         const std::string line = data_line(c.alt, "GT:AD:DP", c.samples);
         EvidenceVerdict verdict;
-        judge_variant(record_for(line, static_cast<int>(c.samples.size())), verdict);
+        judge(line, static_cast<int>(c.samples.size()), rules, verdict);
         EXPECT_EQ(verdict.file, c.file) << c.name;
         std::string expected = c.file == EvidenceFile::Main ? data_line(c.alt, "GT:AD:DP", c.samples, c.filter, c.info)
                                                             : line;
@@ -140,22 +141,22 @@ TEST_F(Evidence, EdgeCasesWholeLine) {
     }
 }
 
-TEST_F(Evidence, FormatWithoutAllThreeKeysIsRejectedAsRead) {
+TEST(Evidence, FormatWithoutAllThreeKeysIsRejectedAsRead) {
     for (const char* format : {"GT:DP", "GT:AD", "AD:DP", "gt:AD:DP"}) {
         const std::string line = data_line("G", format, {"0/1:10,10:20"});
         EvidenceVerdict verdict;
-        judge_variant(record_for(line, 1), verdict);
+        judge(line, 1, EvidenceRules(), verdict);
         EXPECT_EQ(verdict.file, EvidenceFile::Rejected) << format;
         EXPECT_EQ(verdict.line, line);
         EXPECT_EQ(counts_text(verdict.counts), "rejected 1 missing 0 mono 0 singleton 0 pass 0 warn 0");
     }
 }
 
-TEST_F(Evidence, KeysFoundAnywhereLastOccurrenceCounting) {
+TEST(Evidence, KeysFoundAnywhereLastOccurrenceCounting) {
     // DP is the fourth subfield, not the (stale) second one.
     const std::vector<std::string> samples = {"20:0/1:10,10:99", "20:1/1:0,20:20"};
     EvidenceVerdict verdict;
-    judge_variant(record_for(data_line("G", "DP:GT:AD:DP", samples), 2), verdict);
+    judge(data_line("G", "DP:GT:AD:DP", samples), 2, EvidenceRules(), verdict);
     EXPECT_EQ(verdict.line,
               data_line("G", "DP:GT:AD:DP", samples, "PASS",
                         "SINGLETON=1,0;EVIDENCE=0,1;HOMOZYGOUS=0,1;FREQ=0.250000,0.750000;MISS=0.000000"));
@@ -163,7 +164,7 @@ TEST_F(Evidence, KeysFoundAnywhereLastOccurrenceCounting) {
 
 // Numbers the rules read that are none: the sample counts two missing
 // alleles and gives nothing else. Values the rules do not read stay harmless.
-TEST_F(Evidence, UnreadableNumbersCountTheSampleAsMissing) {
+TEST(Evidence, UnreadableNumbersCountTheSampleAsMissing) {
     const struct {
         const char* sample;
         const char* info;
@@ -183,15 +184,15 @@ TEST_F(Evidence, UnreadableNumbersCountTheSampleAsMissing) {
     };
     for (const auto& c : cases) {
         EvidenceVerdict verdict;
-        judge_variant(record_for(data_line("G", "GT:AD:DP", {c.sample}), 1), verdict);
-        const std::string info = verdict.line.substr(verdict.line.find("SINGLETON"));
+        judge(data_line("G", "GT:AD:DP", {c.sample}), 1, EvidenceRules(), verdict);
+        const std::string info(verdict.line.substr(verdict.line.find("SINGLETON")));
         EXPECT_EQ(info.substr(0, info.find('\t')), c.info) << c.sample;
     }
 }
 
-TEST_F(Evidence, NoSampleColumnsShowZeroShares) {
+TEST(Evidence, NoSampleColumnsShowZeroShares) {
     EvidenceVerdict verdict;
-    judge_variant(record_for(data_line("G,T", "GT:AD:DP", {}), 0), verdict);
+    judge(data_line("G,T", "GT:AD:DP", {}), 0, EvidenceRules(), verdict);
     EXPECT_EQ(verdict.line,
               data_line("G,T", "GT:AD:DP", {}, ".",
                         "SINGLETON=0,0,0;EVIDENCE=0,0,0;HOMOZYGOUS=0,0,0;FREQ=0.000000,0.000000,0.000000;"
@@ -199,47 +200,32 @@ TEST_F(Evidence, NoSampleColumnsShowZeroShares) {
     EXPECT_EQ(counts_text(verdict.counts), "rejected 0 missing 0 mono 0 singleton 0 pass 0 warn 0");
 }
 
-TEST_F(Evidence, RepeatFlagMarksStrButKeepsCountersAndMonomorphicFile) {
-    const std::string line = data_line("G,T", "GT:AD:DP", kWorkedExample);
-    EvidenceRecord record = record_for(line, 5);
-    record.str_flag = 1;
+// The worked example with six alleles of one length (REF and five ALT
+// alleles, three of them never called): a repeat.
+TEST(Evidence, RepeatFlagMarksStrButKeepsCountersAndMonomorphicFile) {
+    const std::string line = data_line("G,T,C,N,*", "GT:AD:DP", kWorkedExample);
     EvidenceVerdict verdict;
-    judge_variant(record, verdict);
-    EXPECT_EQ(verdict.line, data_line("G,T", "GT:AD:DP", kWorkedExample, "STR", kWorkedInfo));
+    judge(line, 5, EvidenceRules(), verdict);
+    EXPECT_EQ(verdict.line, data_line("G,T,C,N,*", "GT:AD:DP", kWorkedExample, "STR",
+                                      "SINGLETON=0,0,0,0,0,0;EVIDENCE=3,1,0,0,0,0;HOMOZYGOUS=1,1,0,0,0,0;"
+                                      "FREQ=0.400000,0.400000,0.000000,0.000000,0.000000,0.000000;MISS=0.200000"));
     EXPECT_EQ(counts_text(verdict.counts), "rejected 0 missing 1 mono 0 singleton 0 pass 0 warn 1");
 
-    const std::string mono = data_line("G", "GT:AD:DP", {"0/0:15,0:15"});
-    record = record_for(mono, 1);
-    record.str_flag = 1;
-    judge_variant(record, verdict);
+    const std::string mono = data_line("G,T,C,N,*", "GT:AD:DP", {"0/0:15,0:15"});
+    judge(mono, 1, EvidenceRules(), verdict);
     EXPECT_EQ(verdict.file, EvidenceFile::Monomorphic);
     EXPECT_EQ(verdict.line, mono);
 }
 
-TEST_F(Evidence, KeptInfoOfDotEndsWithSemicolonDot) {
-    keep_info = 1;
+TEST(Evidence, KeptInfoOfDotEndsWithSemicolonDot) {
+    EvidenceRules rules;
+    rules.keep_info = true;
     const std::vector<std::string> samples = {"0/1:10,10:20"};
     EvidenceVerdict verdict;
-    judge_variant(record_for(data_line("G", "GT:AD:DP", samples, "PASS", "."), 1), verdict);
+    judge(data_line("G", "GT:AD:DP", samples, "PASS", "."), 1, rules, verdict);
     EXPECT_EQ(verdict.line,
               data_line("G", "GT:AD:DP", samples, "PASS",
                         "SINGLETON=1,1;EVIDENCE=1,1;HOMOZYGOUS=0,0;FREQ=0.500000,0.500000;MISS=0.000000;."));
-}
-
-TEST(EvidenceRun, SixDecimalsAsPrintfWritesThem) {
-    std::vector<float> values = {0.0f, -0.0f, 1e-7f, 5e-7f, 4.9999997e-7f, 2.5e-6f, -0.3f, 0.1f, 1e9f, 3e14f, 1e30f,
-                                 -1e30f, INFINITY, -INFINITY, NAN};
-    // Every share a run can print: counts over twice the number of samples.
-    for (int samples = 1; samples <= 700; ++samples)
-        for (int count = 0; count <= 2 * samples; ++count)
-            values.push_back(static_cast<float>(count) / (2.0f * static_cast<float>(samples)));
-    for (float value : values) {
-        char expected[512];
-        std::snprintf(expected, sizeof expected, "%f", static_cast<double>(value));
-        std::string actual;
-        append_float(actual, value);
-        ASSERT_EQ(actual, expected) << value;
-    }
 }
 
 TEST(CheckIsStr, ArithmeticProgressionOfLengths) {
@@ -253,7 +239,7 @@ TEST(CheckIsStr, ArithmeticProgressionOfLengths) {
     };
     for (const auto& c : cases) {
         std::vector<int> lengths = c.lengths;
-        EXPECT_EQ(checkIsSTR(lengths.data(), static_cast<int>(lengths.size())), c.expected);
+        EXPECT_EQ(check_is_str(lengths.data(), static_cast<int>(lengths.size())), c.expected);
         EXPECT_TRUE(std::is_sorted(lengths.begin(), lengths.end()));
     }
 }
@@ -289,6 +275,50 @@ TEST(EvidenceRun, SideFileNames) {
     };
     for (const auto& c : cases) EXPECT_EQ(evidence_side_file(c.main, "rejected.vcf"), c.rejected);
     EXPECT_EQ(evidence_side_file("res.vcf", "monomorphic.vcf"), "res.monomorphic.vcf");
+}
+
+// A verdict is reused from variant to variant: a short line sets only its
+// flag, and the next judgement clears it.
+TEST(Evidence, LineWithoutTheColumnsItNeedsIsTooShort) {
+    const std::string line = data_line("G", "GT:AD:DP", {"0/0:15,0:15"});
+    EvidenceVerdict verdict;
+    judge(line, 1, EvidenceRules(), verdict);
+    ASSERT_EQ(verdict.file, EvidenceFile::Monomorphic);
+    for (const std::string& short_line : {std::string("chr1\t100\trs1\tA\tG\t50\tPASS\tDP=1"),
+                                          std::string("chr1\t100\trs1\tA")}) {
+        judge(short_line, 1, EvidenceRules(), verdict);
+        EXPECT_TRUE(verdict.too_few_columns) << short_line;
+        EXPECT_EQ(counts_text(verdict.counts), "rejected 0 missing 0 mono 0 singleton 0 pass 0 warn 0");
+    }
+    judge(data_line("G", "GT:AD:DP", {"0/1:10,10:20"}), 1, EvidenceRules(), verdict);
+    EXPECT_FALSE(verdict.too_few_columns);
+    EXPECT_EQ(verdict.file, EvidenceFile::Main);
+}
+
+TEST(EvidenceRun, KnownVariantsByPositionTheLastLineWinning) {
+    test_support::ScratchDir dir;
+    const std::string path = dir.write("known.vcf",
+                                       "##fileformat=VCFv4.2\n"
+                                       "#CHROM\tPOS\tID\tREF\tALT\n"
+                                       "chr1\t100\t.\tA\tG\n"
+                                       "chr2\t100\t.\tAT\tA,ATT\n"
+                                       "chr1\t7\t.\tC\n"
+                                       "chr1\tx\t.\tC\tT\n"
+                                       "\n"
+                                       "chr1\t200\t.\tG\t.\n");
+    KnownVariants table;
+    int skipped = -1;
+    std::string error;
+    ASSERT_TRUE(load_known_variants(path, 1, table, skipped, error));
+    EXPECT_EQ(skipped, 2);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[100].ref, "AT");
+    EXPECT_EQ(table[100].alt, "A,ATT");
+    EXPECT_EQ(table[200].alt, ".");
+
+    KnownVariants none;
+    EXPECT_FALSE(load_known_variants(dir.path("absent.vcf"), 1, none, skipped, error));
+    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

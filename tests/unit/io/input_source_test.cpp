@@ -1,3 +1,5 @@
+// gzip and BGZF input, and the jump through a tabix or CSI index to the
+// window's chromosome: the lines and verdicts must be the plain scan's.
 #include <gtest/gtest.h>
 #include <htslib/bgzf.h>
 #include <htslib/tbx.h>
@@ -11,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "output_file.h"
-#include "settings.h"
-#include "vcf_reader.h"
+#include "io/line_reader.h"
+#include "io/region_window.h"
+#include "run/settings.h"
+#include "text/fields.h"
 
 // htslib's decompression threads leak a small block each when a corrupt
 // block ends a multi-threaded read (allocated inside its worker threads, no
@@ -56,9 +59,10 @@ struct ReadResult {
     std::string error;
 };
 
-ReadResult read_all(const std::string& path) {
+// `threads`: threads= of the run, which decompresses BGZF.
+ReadResult read_all(const std::string& path, int threads = default_threads()) {
     ReadResult result;
-    LineReader reader(path);
+    LineReader reader(path, threads);
     std::string_view line;
     while (reader.next(line)) result.lines.emplace_back(line);
     result.failed = reader.failed();
@@ -85,11 +89,7 @@ std::string numbered_lines(int count) {
     return content;
 }
 
-class CompressedInput : public ::testing::Test {
-protected:
-    void SetUp() override { reset_settings(); }
-    void TearDown() override { reset_settings(); }
-};
+class CompressedInput : public ::testing::Test {};
 
 TEST_F(CompressedInput, GzipAndBgzfGiveTheLinesOfThePlainFile) {
     const std::string long_line(200000, 'x');
@@ -144,8 +144,7 @@ TEST_F(CompressedInput, FaultsStopTheReadingWhereTheyAre) {
         write_bytes(temp_path(c.name), c.bytes);
         std::vector<std::string> first;
         for (int threads : {1, 2, 4}) {
-            v_threads = threads;
-            ReadResult result = read_all(temp_path(c.name));
+            ReadResult result = read_all(temp_path(c.name), threads);
             EXPECT_TRUE(result.failed) << c.name;
             EXPECT_EQ(result.error, c.error) << c.name;
             // Every line handed out is whole and in order.
@@ -197,7 +196,7 @@ std::ostream& operator<<(std::ostream& stream, const WindowRun& run) {
 // The loop every command runs over its input.
 WindowRun run_window(const std::string& path, const RegionWindow& window) {
     WindowRun run;
-    LineReader reader(path, &window);
+    LineReader reader(path, default_threads(), &window);
     std::string_view line;
     std::vector<std::string_view> columns;
     while (reader.next(line)) {
@@ -292,7 +291,7 @@ TEST_F(IndexedInput, JumpsOnlyWithAChromosomeAndAFittingIndex) {
 
     RegionWindow window("chr2", "30000", "30100");
     const WindowRun scan = run_window(plain_, window);
-    EXPECT_FALSE(LineReader(tbi_).jumped());  // a reader that did not ask for it
+    EXPECT_FALSE(LineReader(tbi_, default_threads()).jumped());  // a reader that did not ask for it
 
     // An index older than its file may point anywhere: the file is scanned.
     struct timespec times[2] = {{0, UTIME_OMIT}, {1000, 0}};
@@ -362,49 +361,6 @@ TEST_F(CompressedInput, LinesAnIndexCannotPlaceAreSeenOnlyWhereTheJumpReads) {
     EXPECT_EQ(whole_jump.malformed, 1);
     EXPECT_EQ(whole_jump.out,
               (std::vector<std::string>{header, "##note after chr1", "chr2\t1\t.\tA\tC", "chr2\t2\t.\tA\tC"}));
-}
-
-// ---- Compressed output -------------------------------------------------
-
-TEST_F(CompressedInput, GzOutputIsBgzfAndReadsBackWhole) {
-    const std::string path = temp_path("out.vcf.gz");
-    const std::string big(3 << 20, 'y');
-    v_threads = 2;
-    {
-        OutputFile out(path);
-        out.write_line("a");
-        out.write_line(big);
-        out.write("b");
-        EXPECT_TRUE(out.close());
-    }
-    BGZF* file = bgzf_open(path.c_str(), "r");
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(bgzf_compression(file), bgzf);
-    EXPECT_EQ(bgzf_check_EOF(file), 1);
-    bgzf_close(file);
-    ReadResult back = read_all(path);
-    EXPECT_EQ(back.lines, (std::vector<std::string>{"a", big, "b"}));
-
-    // Other names are written as they are.
-    OutputFile plain(temp_path("out.vcf"));
-    plain.write_line("a");
-    plain.close();
-    EXPECT_EQ(read_bytes(temp_path("out.vcf")), "a\n");
-}
-
-TEST_F(CompressedInput, GzOutputThatCannotBeWrittenFailsTheRun) {
-    const std::string path = temp_path("full.vcf.gz");
-    fs::remove(path);
-    fs::create_symlink("/dev/full", path);
-    {
-        OutputFile out(path);
-        out.write_line("lost");
-        EXPECT_FALSE(out.close());
-    }
-    fs::remove(path);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "The output file could not be written: " + path + " (No space left on device)");
-    EXPECT_EQ(run_status, 1);
 }
 
 }  // namespace

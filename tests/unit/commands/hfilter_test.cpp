@@ -1,25 +1,21 @@
+// hfilter's six INFO tests against the thresholds of the settings.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "hard_filter.h"
-#include "settings.h"
+#include "commands/hfilter.h"
+#include "run/settings.h"
 
 namespace {
 
-class HardFilterInfo : public ::testing::Test {
-protected:
-    void SetUp() override { reset_settings(); }
+std::string failed_tests(const std::string& info, const Settings& settings = Settings()) {
+    std::string failed = "stale";
+    hard_filter_info(info, settings, failed);
+    return failed;
+}
 
-    static std::string failed_tests(const std::string& info) {
-        std::string failed = "stale";
-        hard_filter_info(info, failed);
-        return failed;
-    }
-};
-
-TEST_F(HardFilterInfo, DefaultThresholds) {
+TEST(HardFilterInfo, DefaultThresholds) {
     struct Case {
         const char* info;
         const char* failed;
@@ -57,21 +53,24 @@ TEST_F(HardFilterInfo, DefaultThresholds) {
     for (const Case& c : cases) EXPECT_EQ(failed_tests(c.info), c.failed) << c.info;
 }
 
-TEST_F(HardFilterInfo, ThresholdsFromSettings) {
-    v_qd = 5.0f;
-    v_fs = 10.0f;
-    v_sor = 1.0f;
-    v_mq = 50.0f;
-    v_mqr_min = -1.0f;
-    v_mqr_max = 1.0f;
-    v_rprs_min = 0.0f;
-    v_rprs_max = 0.5f;
-    EXPECT_EQ(failed_tests("QD=5;FS=10;SOR=1;MQ=50;MQRankSum=-1;MQRankSum=1;ReadPosRankSum=0;ReadPosRankSum=0.5"), "");
-    EXPECT_EQ(failed_tests("QD=4.9;FS=10.1;SOR=1.1;MQ=49.9;MQRankSum=1.1;ReadPosRankSum=-0.1"),
+TEST(HardFilterInfo, ThresholdsFromSettings) {
+    Settings settings;
+    settings.v_qd = 5.0f;
+    settings.v_fs = 10.0f;
+    settings.v_sor = 1.0f;
+    settings.v_mq = 50.0f;
+    settings.v_mqr_min = -1.0f;
+    settings.v_mqr_max = 1.0f;
+    settings.v_rprs_min = 0.0f;
+    settings.v_rprs_max = 0.5f;
+    EXPECT_EQ(failed_tests("QD=5;FS=10;SOR=1;MQ=50;MQRankSum=-1;MQRankSum=1;ReadPosRankSum=0;ReadPosRankSum=0.5",
+                           settings),
+              "");
+    EXPECT_EQ(failed_tests("QD=4.9;FS=10.1;SOR=1.1;MQ=49.9;MQRankSum=1.1;ReadPosRankSum=-0.1", settings),
               ",QD,FS,SOR,MQ,MQRankSum,ReadPosRankSum");
     // A nan threshold makes every comparison false: nothing fails.
-    v_qd = std::nanf("");
-    EXPECT_EQ(failed_tests("QD=-100"), "");
+    settings.v_qd = std::nanf("");
+    EXPECT_EQ(failed_tests("QD=-100", settings), "");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
+// The genotype table of haploview, arlequin and genepop: the dictionary of
+// genotype texts, the code matrix, and allele codes.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "genotype_table.h"
-#include "settings.h"
+#include "commands/genotype_table.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
+// The genotype classes of statistics, and a whole run of the command.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "commands.h"
-#include "settings.h"
-#include "statistics.h"
+#include "commands/commands.h"
+#include "commands/statistics.h"
+#include "io/output_set.h"
+#include "run/console.h"
+#include "run/settings.h"
+#include "test_support.h"
 
 namespace {
 
@@ -40,38 +41,33 @@ TEST(StatisticsGenotype, Classes) {
     for (const Case& c : cases) EXPECT_EQ(classify_genotype(c.gt), c.tally) << "GT \"" << c.gt << "\"";
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// count_total counts every non-empty data line, also those the window skips;
-// the report has rows for the used ones only.
-TEST(StatisticsRun, CountTotalCountsLinesOutsideTheWindow) {
-    reset_settings();
-    const std::string input = ::testing::TempDir() + "alleq_statistics_window.vcf";
-    std::ofstream(input, std::ios::binary) << "##fileformat=VCFv4.2\n"
-                                              "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tS1\n"
-                                              "chr1\t5\t.\tA\tG\t.\t.\t.\tGT\t0/1\n"
-                                              "\n"
-                                              "chr2\t10\t.\tA\tG\t.\t.\t.\tGT\t0/0\n"
-                                              "chr2\t20\t.\tA\tG\t.\t.\t.\tGT\t1/1\n"
-                                              "chr2\t30\t.\tA\tG\t.\t.\t.\tGT\t./.\n"
-                                              "chr2\t40\t.\tA\tG\t.\t.\t.\tGT\t0/1\n";
-    v_input = input;
-    v_output = input + ".stat.txt";
-    v_chr = "chr2";
-    vstart = "15";
-    vend = "30";
-    v_threads = 2;
-    v_quiet = 1;
-    check_statistics();
-    // chr1:5 and chr2:10 are skipped, chr2:40 stops the reading: all five count.
-    EXPECT_EQ(count_total, 5);
-    EXPECT_EQ(run_status, 0);
-    EXPECT_EQ(read_file(v_output),
+// The window skips chr1:5 and chr2:10, and chr2:40 stops the reading: the
+// report has rows for the lines in the window only.
+TEST(StatisticsRun, ReportHasRowsForTheLinesInTheWindow) {
+    test_support::ScratchDir dir;
+    Settings settings;
+    settings.v_input = dir.write("window.vcf",
+                                 "##fileformat=VCFv4.2\n"
+                                 "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tS1\n"
+                                 "chr1\t5\t.\tA\tG\t.\t.\t.\tGT\t0/1\n"
+                                 "\n"
+                                 "chr2\t10\t.\tA\tG\t.\t.\t.\tGT\t0/0\n"
+                                 "chr2\t20\t.\tA\tG\t.\t.\t.\tGT\t1/1\n"
+                                 "chr2\t30\t.\tA\tG\t.\t.\t.\tGT\t./.\n"
+                                 "chr2\t40\t.\tA\tG\t.\t.\t.\tGT\t0/1\n");
+    settings.v_output = dir.path("window.stat.txt");
+    settings.v_chr = "chr2";
+    settings.vstart = "15";
+    settings.vend = "30";
+    settings.v_threads = 2;
+    settings.v_quiet = 1;
+    Console console;
+    console.set_quiet(true);
+    OutputSet outputs(statistics_command.outputs(settings), settings.v_threads, console);
+    statistics_command.work(settings, console, outputs);
+    EXPECT_EQ(console.status(), 0);
+    EXPECT_TRUE(console.warnings().empty());
+    EXPECT_EQ(test_support::read_file(settings.v_output),
               "alleq::statistics\n"
               "General info\n"
               "Starting point: 15\n"
@@ -88,8 +84,6 @@ TEST(StatisticsRun, CountTotalCountsLinesOutsideTheWindow) {
               "Statistics per sample\n"
               "Sample\tHomozygous\tHeterozygous\tmissings\tdouble-missings\n"
               "S1\t1\t0\t2\t1\twarning:monomorphic\n");
-    std::remove(input.c_str());
-    std::remove(v_output.c_str());
 }
 
 }  // namespace
