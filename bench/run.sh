@@ -50,7 +50,7 @@ done
 
 # ---------------------------------------------------------------- tools
 # Bench-only tools; make test never needs them.
-bench_packages=(bcftools tabix vcftools plink1.9 time libbenchmark-dev)
+bench_packages=(bcftools tabix vcftools plink1.9 time libbenchmark-dev libboost-dev)
 if [ "$install" -eq 1 ]; then
   missing=()
   for p in "${bench_packages[@]}"; do

@@ -9,7 +9,7 @@
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
 
-#include "vcf_reader.h"
+#include "text/fields.h"
 
 namespace {
 

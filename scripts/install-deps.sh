@@ -5,7 +5,6 @@ set -euo pipefail
 
 packages=(
   g++ make cmake
-  libboost-dev          # string algorithms
   libgtest-dev libgmock-dev
   libhts-dev            # compressed and indexed VCF
   bcftools tabix        # peer tool for cross-checks; bgzip/tabix for tests

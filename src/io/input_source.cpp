@@ -419,10 +419,11 @@ std::optional<IndexedRange> find_indexed_range(const std::string& path, const st
     IndexedRange range;
     range.index_path = found_path;
     int tid = tbx_name2id(index, chromosome.c_str());
-    if (tid < 0) return range;  // no record of that chromosome
+    // An index that knows no record of the chromosome cannot be checked
+    // against the file: the reader scans.
+    if (tid < 0) return std::nullopt;
     std::optional<RecordSpan> own;
-    if (!query_span(index, tid, 0, own)) return std::nullopt;
-    if (!own) return range;
+    if (!query_span(index, tid, 0, own) || !own) return std::nullopt;
 
     // Sequences lie one after the other in a file an index fits.
     int count = 0;
@@ -443,8 +444,10 @@ std::optional<IndexedRange> find_indexed_range(const std::string& path, const st
         // Records that overlap the start may begin before it; the window
         // tests POS again, so starting early only costs skipped lines.
         std::optional<RecordSpan> from_start;
+        // With no record from the start on, the chromosome is read from its
+        // beginning: where it starts, the index can be checked.
         if (!query_span(index, tid, static_cast<hts_pos_t>(start) - 1, from_start)) return std::nullopt;
-        offset = from_start ? from_start->first : own->end;
+        if (from_start) offset = from_start->first;
     }
     // The first sequence's part begins where the header ends, which the
     // reader has just read.

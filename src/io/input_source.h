@@ -32,15 +32,14 @@ struct IndexedRange {
     enum class Begin {
         AfterHeader,  // the chromosome comes first: go on after the header
         Seek,         // jump to `offset`
-        Nothing,      // the index knows no record of the chromosome
     };
-    Begin begin = Begin::Nothing;
+    Begin begin = Begin::Seek;
     uint64_t offset = 0;  // BGZF virtual offset (Seek)
     std::string index_path;
 };
 
 // The range for `chromosome` from `start` on (start <= 0: the whole
 // chromosome), from PATH.tbi or PATH.csi. Nothing when there is no usable
-// index (none, unreadable, older than the file, not laid out for VCF): the
-// reader then scans.
+// index (none, unreadable, older than the file, not laid out for VCF, or
+// knowing no record of the chromosome): the reader then scans.
 std::optional<IndexedRange> find_indexed_range(const std::string& path, const std::string& chromosome, int start);

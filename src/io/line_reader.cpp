@@ -42,9 +42,7 @@ bool LineReader::open(const std::string& path, int threads, const RegionWindow* 
     if (jump && !jump->chromosome().empty() && source_->restrict_to(jump->chromosome(), jump->start())) return true;
     if (jump && !jump->chromosome().empty() && source_->can_jump()) {
         const std::optional<IndexedRange> range = find_indexed_range(path, jump->chromosome(), jump->start());
-        // An index that places no record of the chromosome cannot be checked
-        // against the file: the file is read whole.
-        if (range && range->begin != IndexedRange::Begin::Nothing) {
+        if (range) {
             phase_ = Phase::Header;
             chromosome_ = jump->chromosome();
             begin_after_header_ = range->begin == IndexedRange::Begin::AfterHeader;
@@ -86,10 +84,27 @@ bool LineReader::starts_line(uint64_t virtual_offset) {
     return restart_at(virtual_offset - 1) && source_->read(&before, 1) == 1 && before == '\n';
 }
 
-// Header: the lines up to the first one an index could hold. Body: from
-// where the index points, up to the first record of another chromosome.
-// The index is used only if that record starts a line and holds the
-// chromosome; otherwise the file is read whole, with the same lines.
+// Where the index points the part of the file that belongs to the
+// chromosome begins: lines it does not place (notes, malformed lines), then
+// the first record. The index fits when that part starts a line and its
+// first record holds the chromosome; the lines up to that record are held
+// until that is known.
+bool LineReader::fits_at_jump() {
+    pending_.clear();
+    pending_taken_ = 0;
+    if (!starts_line(jump_offset_) || !restart_at(jump_offset_)) return false;
+    std::string_view line;
+    while (next_line(line)) {
+        pending_.emplace_back(line);
+        if (could_be_record(line)) return !of_other_chromosome(line, chromosome_);
+    }
+    return false;
+}
+
+// Header: the lines up to the first one an index could hold. Pending, then
+// Body: from where the index points, up to the first record of another
+// chromosome. Where the index does not fit, the file is read whole, with the
+// same lines.
 bool LineReader::next_jumping(std::string_view& line) {
     switch (phase_) {
         case Phase::Scan:
@@ -110,12 +125,19 @@ bool LineReader::next_jumping(std::string_view& line) {
                 phase_ = Phase::Scan;
                 return true;
             }
-            if (!starts_line(jump_offset_) || !restart_at(jump_offset_) || !next_line(line) ||
-                !could_be_record(line) || of_other_chromosome(line, chromosome_)) {
+            if (!fits_at_jump()) {
                 scan_instead();
                 return next_line(line);
             }
-            return true;
+            phase_ = Phase::Pending;
+            [[fallthrough]];
+        case Phase::Pending:
+            if (pending_taken_ < pending_.size()) {
+                line = pending_[pending_taken_++];
+                return true;
+            }
+            phase_ = Phase::Body;
+            return next_line(line);
         case Phase::Body:
             if (!next_line(line)) return false;
             if (of_other_chromosome(line, chromosome_)) {

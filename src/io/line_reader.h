@@ -57,13 +57,14 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    enum class Phase { Scan, Header, Body, Done };
+    enum class Phase { Scan, Header, Pending, Body, Done };
 
     bool next_line(std::string_view& line);
     bool next_jumping(std::string_view& line);
     bool restart_at(uint64_t virtual_offset);
     void scan_instead();
     bool starts_line(uint64_t virtual_offset);
+    bool fits_at_jump();
     bool refill();
 
     std::unique_ptr<ByteSource> source_;
@@ -82,6 +83,8 @@ private:
     long header_lines_ = 0;            // lines handed out before the jump
     std::string index_path_;
     std::string index_misfit_;
+    std::vector<std::string> pending_;  // lines read to check the jump, not yet handed out
+    size_t pending_taken_ = 0;
 };
 
 // After a pass over `path`: when the reader failed, warn and fail the run

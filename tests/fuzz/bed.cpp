@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.v_reference = ALLEQ_FUZZ_FIXTURES "/reference.fa";
     settings.v_output = fuzz::scratch_dir() + "/segments.fas";
     Console console = fuzz::quiet_console();
-    OutputSet outputs(transcript_command.outputs(settings), settings.v_threads, console);
+    OutputSet outputs(transcript_command.outputs(settings, settings.v_output), settings.v_threads, console);
+    outputs.create();
     transcript_command.work(settings, console, outputs);
     return 0;
 }

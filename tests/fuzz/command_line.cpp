@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/command_table.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,9 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else words.back() += c;
     }
     Console console = fuzz::quiet_console();
-    const Settings settings = read_command_line(words, console);
+    // The first word picks a command (or none), as the front end does.
+    const Command* command = words.size() > 1 ? find_command(words.front()) : nullptr;
+    const Settings settings = read_command_line(words, command, console);
     if (settings.delta > 0.4f) abort();
     for (const std::string& word : words) {
+        is_whole_number(word, NumberKind::Integer);
+        is_whole_number(word, NumberKind::Decimal);
+        is_whole_number(word, NumberKind::Float);
         read_lenient_int(word);
         read_lenient_float(word);
         read_strict_int(word);

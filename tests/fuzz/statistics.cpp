@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.v_input = fuzz::write_file("input.vcf", input);
     settings.v_output = fuzz::scratch_dir() + "/input.stat.txt";
     Console console = fuzz::quiet_console();
-    OutputSet outputs(statistics_command.outputs(settings), settings.v_threads, console);
+    OutputSet outputs(statistics_command.outputs(settings, settings.v_output), settings.v_threads, console);
+    outputs.create();
     statistics_command.work(settings, console, outputs);
     return 0;
 }

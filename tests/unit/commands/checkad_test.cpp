@@ -30,6 +30,7 @@ struct Judged {
     std::string line;
     std::string change_log;
     int missing;
+    bool lacks_keys;
 };
 
 // Judges `line` (a string: a NUL follows its text, as in the engine's copy)
@@ -41,7 +42,7 @@ Judged judge(const std::string& line, const std::vector<std::string>& names = kN
     Result result;
     genotype_rewrite::rewrite_variant(variant, check, result);
     return {result.written, result.too_few_columns, result.written ? std::string(result.line) : std::string(),
-            result.change_log, result.missing};
+            result.change_log, result.missing, result.lacks_keys};
 }
 
 TEST(Checkad, OneSampleColumnInColumnAndChangeLogOut) {
@@ -136,10 +137,14 @@ TEST(Checkad, ANameUsedTwiceLogsItsLaterColumnOnly) {
     EXPECT_EQ(result.missing, 4);  // every change counts, logged or not
 }
 
-TEST(Checkad, VariantWithoutOneOfTheFiveKeysIsLeftOut) {
-    for (const char* format : {"GT:AD:DP:GQ", "GT:AD:DP:PL", "AD:DP:GQ:PL", "GT:DP:GQ:PL", "GT:AD:GQ:PL"}) {
-        const Judged result = judge(variant_line(format, {"0/1:3,17:20:99"}));
-        EXPECT_FALSE(result.written) << format;
+// Written as read, in its place, and counted for the warning.
+TEST(Checkad, VariantWithoutOneOfTheFiveKeysIsWrittenUnchanged) {
+    for (const char* format : {"GT:AD:DP:GQ", "GT:AD:DP:PL", "AD:DP:GQ:PL", "GT:DP:GQ:PL", "GT:AD:GQ:PL", "GT"}) {
+        const std::string line = variant_line(format, {"0/1:3,17:20:99"});
+        const Judged result = judge(line);
+        EXPECT_TRUE(result.written) << format;
+        EXPECT_TRUE(result.lacks_keys) << format;
+        EXPECT_EQ(result.line, line) << format;
         EXPECT_FALSE(result.too_few_columns) << format;
         EXPECT_TRUE(result.change_log.empty()) << format;
     }

@@ -31,6 +31,7 @@ struct Judged {
     std::string line;
     std::string change_log;
     int missing;
+    bool lacks_keys;
 };
 
 // Judges `line` (a string: a NUL follows its text, as in the engine's copy)
@@ -40,7 +41,7 @@ Judged judge(const std::string& line, LikelihoodCheck check = LikelihoodCheck{0.
     Result result;
     genotype_rewrite::rewrite_variant(engine::Variant<Header>{1, 77, line, &header}, check, result);
     return {result.written, result.too_few_columns, result.written ? std::string(result.line) : std::string(),
-            result.change_log, result.missing};
+            result.change_log, result.missing, result.lacks_keys};
 }
 
 TEST(Checkpl, OneSampleColumnInColumnAndChangeLogOut) {
@@ -97,9 +98,13 @@ TEST(Checkpl, LowerThresholdAcceptsMoreCalls) {
     EXPECT_EQ(result.missing, 1);
 }
 
-TEST(Checkpl, VariantWithoutOneOfTheFiveKeysIsLeftOut) {
-    const Judged result = judge("chr1\t77\t.\tA\tC\t50\tPASS\t.\tGT:AD:DP:PL\t0/1:10,2:12:15,0,300");
-    EXPECT_FALSE(result.written);
+// Written as read, in its place, and counted for the warning.
+TEST(Checkpl, VariantWithoutOneOfTheFiveKeysIsWrittenUnchanged) {
+    const std::string line = "chr1\t77\t.\tA\tC\t50\tPASS\t.\tGT:AD:DP:PL\t0/1:10,2:12:15,0,300";
+    const Judged result = judge(line);
+    EXPECT_TRUE(result.written);
+    EXPECT_TRUE(result.lacks_keys);
+    EXPECT_EQ(result.line, line);
     EXPECT_FALSE(result.too_few_columns);
     EXPECT_TRUE(result.change_log.empty());
 }

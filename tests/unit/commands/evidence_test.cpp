@@ -66,7 +66,7 @@ TEST(Evidence, WorkedExampleWholeLine) {
         judge(line, 5, rules, verdict);
         EXPECT_EQ(verdict.file, EvidenceFile::Main);
         EXPECT_EQ(verdict.line, data_line("G,T", "GT:AD:DP", kWorkedExample, "WARN", c.info)) << c.info;
-        EXPECT_EQ(counts_text(verdict.counts), "rejected 0 missing 1 mono 0 singleton 0 pass 0 warn 1");
+        EXPECT_EQ(counts_text(verdict.counts), "rejected 0 missing 0 mono 0 singleton 0 pass 0 warn 1");
     }
 }
 
@@ -91,10 +91,10 @@ TEST(Evidence, EdgeCasesWholeLine) {
          "", "rejected 0 missing 0 mono 1 singleton 0 pass 0 warn 0"},
         {"monomorphic for ALT with evidence", "G", {"1/1:0,15:15", "1/1:0,15:15", "1/1:0,15:15"}, 12,
          EvidenceFile::Main, "PASS", "SINGLETON=0,0;EVIDENCE=0,3;HOMOZYGOUS=0,3;FREQ=0.000000,1.000000;MISS=0.000000",
-         "rejected 0 missing 0 mono 1 singleton 0 pass 1 warn 0"},
+         "rejected 0 missing 0 mono 0 singleton 0 pass 1 warn 0"},
         {"monomorphic for ALT without evidence", "G", {"1/1:0,8:8", "1/1:0,8:8", "1/1:0,8:8"}, 12, EvidenceFile::Main,
          "PASS", "SINGLETON=0,0;EVIDENCE=0,0;HOMOZYGOUS=0,3;FREQ=0.000000,1.000000;MISS=0.000000",
-         "rejected 0 missing 0 mono 1 singleton 0 pass 0 warn 0"},
+         "rejected 0 missing 0 mono 0 singleton 0 pass 1 warn 0"},
         // DP equal to mincov and 3 of 10 reads with minprop 0.3 count; 1 missing
         // allele of 10 equals maxmiss 0.1 and does not set the flag.
         {"inclusive thresholds", "G", {"0/1:7,3:10", "0/0:10,0:10", "0/0:10,0:10", "0/0:10,0:10", "./1:0,9:9"}, 10,
@@ -117,11 +117,11 @@ TEST(Evidence, EdgeCasesWholeLine) {
         // A haploid, a triploid and a lone "." are not judged at all; a called
         // GT without AD or DP counts two missing alleles.
         // The last sample alone is judged: WARN by evidence, then PASS as
-        // monomorphic for ALT, with count_warn kept.
+        // monomorphic for ALT; the summary counts the PASS it is written with.
         {"calls that are not judged", "G", {"1:0,9:9", "0/1/1:5,5:10", ".:5,5:10", "0/1", "0/1:5,5", "1/1:0,12:12"},
          12, EvidenceFile::Main, "PASS",
          "SINGLETON=0,0;EVIDENCE=0,1;HOMOZYGOUS=0,1;FREQ=0.000000,0.166667;MISS=0.333333",
-         "rejected 0 missing 1 mono 1 singleton 0 pass 0 warn 1"},
+         "rejected 0 missing 0 mono 0 singleton 0 pass 1 warn 0"},
         // An allele beyond the ALT list is counted under its own text only.
         {"allele above the ALT count", "G", {"0/3:10,0,0,10:20", "0/1:10,10:20"}, 12, EvidenceFile::Main, "PASS",
          "SINGLETON=0,1;EVIDENCE=2,1;HOMOZYGOUS=0,0;FREQ=0.500000,0.250000;MISS=0.000000",
@@ -201,15 +201,17 @@ TEST(Evidence, NoSampleColumnsShowZeroShares) {
 }
 
 // The worked example with six alleles of one length (REF and five ALT
-// alleles, three of them never called): a repeat.
-TEST(Evidence, RepeatFlagMarksStrButKeepsCountersAndMonomorphicFile) {
+// alleles, three of them never called): a repeat, written STR (counted under
+// no FILTER value of the summary); monomorphic for REF it still goes to its
+// own file.
+TEST(Evidence, RepeatFlagMarksStrAndKeepsTheMonomorphicFile) {
     const std::string line = data_line("G,T,C,N,*", "GT:AD:DP", kWorkedExample);
     EvidenceVerdict verdict;
     judge(line, 5, EvidenceRules(), verdict);
     EXPECT_EQ(verdict.line, data_line("G,T,C,N,*", "GT:AD:DP", kWorkedExample, "STR",
                                       "SINGLETON=0,0,0,0,0,0;EVIDENCE=3,1,0,0,0,0;HOMOZYGOUS=1,1,0,0,0,0;"
                                       "FREQ=0.400000,0.400000,0.000000,0.000000,0.000000,0.000000;MISS=0.200000"));
-    EXPECT_EQ(counts_text(verdict.counts), "rejected 0 missing 1 mono 0 singleton 0 pass 0 warn 1");
+    EXPECT_EQ(counts_text(verdict.counts), "rejected 0 missing 0 mono 0 singleton 0 pass 0 warn 0");
 
     const std::string mono = data_line("G,T,C,N,*", "GT:AD:DP", {"0/0:15,0:15"});
     judge(mono, 1, EvidenceRules(), verdict);
@@ -263,18 +265,23 @@ TEST(EvidenceRun, CompatibilityWithKnownAlleles) {
     EXPECT_EQ(text, "");
 }
 
+// Beside a VCF, compressed like it; any other name keeps its whole self.
 TEST(EvidenceRun, SideFileNames) {
     const struct {
         const char* main;
         const char* rejected;
     } cases[] = {
         {"calls.evid.vcf", "calls.evid.rejected.vcf"},
-        {"res.txt", "res.rejected.vcf"},
-        {"ab", "abrejected.vcf"},
-        {"abc", "rejected.vcf"},
+        {"ev.vcf.gz", "ev.rejected.vcf.gz"},
+        {"ev.vcf.bgz", "ev.rejected.vcf.bgz"},
+        {"res.txt", "res.txt.rejected.vcf"},
+        {"cleaned", "cleaned.rejected.vcf"},
+        {"ab", "ab.rejected.vcf"},
+        {".vcf", ".rejected.vcf"},
+        {"dir.vcf/out", "dir.vcf/out.rejected.vcf"},
     };
-    for (const auto& c : cases) EXPECT_EQ(evidence_side_file(c.main, "rejected.vcf"), c.rejected);
-    EXPECT_EQ(evidence_side_file("res.vcf", "monomorphic.vcf"), "res.monomorphic.vcf");
+    for (const auto& c : cases) EXPECT_EQ(evidence_side_file(c.main, "rejected"), c.rejected) << c.main;
+    EXPECT_EQ(evidence_side_file("res.vcf", "monomorphic"), "res.monomorphic.vcf");
 }
 
 // A verdict is reused from variant to variant: a short line sets only its

@@ -38,7 +38,8 @@ protected:
     // Runs the command as the front end does, with a quiet console.
     static void run(const Settings& settings, test_support::CapturedConsole& captured) {
         captured.console.set_quiet(true);
-        OutputSet outputs(fasta_command.outputs(settings), settings.v_threads, captured.console);
+        OutputSet outputs(fasta_command.outputs(settings, settings.v_output), settings.v_threads, captured.console);
+    outputs.create();
         fasta_command.work(settings, captured.console, outputs);
     }
 
@@ -139,16 +140,17 @@ TEST_F(FastaTest, UnusableWindowOrNoFormatColumnWritesNothing) {
         {"end below start", std::string(kHeader), "9", "8", no_reference},
         {"no data line to take an open bound from", std::string(kHeader), "0", "5", no_reference},
         {"no FORMAT column", "#CHROM\tPOS\tID\tREF\tALT\tS1\nchr1\t5\t.\tA\tG\t1|1\n", "1", "20",
-         "Warnings: It was not possible to detect the FORMAT field. Please check the VC"},
+         "Warnings: It was not possible to detect the FORMAT field. Please check the VCF file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Settings settings = settings_for(c.vcf, kReference, "", c.start, c.end);
         test_support::CapturedConsole captured;
         run(settings, captured);
-        // Quiet: the opening empty line, then the warning printed at once.
-        EXPECT_EQ(captured.text(),
-                  "\r" + std::string(80, ' ') + "\n\r  " + c.shown + std::string(78 - c.shown.size(), ' ') + "\n");
+        // Quiet: the opening empty line, then the warning printed at once (and
+        // whole, when longer than the console line).
+        const std::string padding(c.shown.size() < 78 ? 78 - c.shown.size() : 0, ' ');
+        EXPECT_EQ(captured.text(), "\r" + std::string(80, ' ') + "\n\r  " + c.shown + padding + "\n");
         EXPECT_TRUE(captured.console.warnings().empty());
         EXPECT_FALSE(std::filesystem::exists(settings.v_output));
         EXPECT_EQ(captured.console.status(), 1);

@@ -6,6 +6,7 @@
 
 #include "commands/checkad.h"
 #include "commands/genotype_rewrite.h"
+#include "io/output_set.h"
 #include "io/line_reader.h"
 #include "io/output_file.h"
 #include "run/console.h"
@@ -50,16 +51,16 @@ TEST(RewriteCommand, RecordsKeepTheirInputOrder) {
         Console console;
         console.set_quiet(true);
         Settings settings;
-        OutputFile vcf(console, 1, dir.path("out.vcf"));
-        OutputFile log(console, 1, dir.path("out.vcf.log"));
-        genotype_rewrite::RewriteCommand<DepthCheck> command(settings, DepthCheck{8, 0.2f}, vcf, log);
+        OutputSet outputs({dir.path("out.vcf"), dir.path("out.vcf.log")}, 1, console);
+        ASSERT_TRUE(outputs.create());
+        genotype_rewrite::RewriteCommand<DepthCheck> command(settings, DepthCheck{8, 0.2f}, outputs.file(0),
+                                                             outputs.file(1));
         engine::Options options;
         options.buffer = buffer;
         options.threads = 3;
         LineReader reader(input, 1, &command.window());
         const engine::Outcome outcome = engine::run_variants(command, reader, options, console);
-        vcf.close();
-        log.close();
+        ASSERT_TRUE(outputs.commit());
         EXPECT_EQ(outcome.variants, 4);
         EXPECT_EQ(command.samples(), 2);
         EXPECT_EQ(command.missing(), 4);

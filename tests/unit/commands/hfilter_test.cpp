@@ -73,4 +73,31 @@ TEST(HardFilterInfo, ThresholdsFromSettings) {
     EXPECT_EQ(failed_tests("QD=-100", settings), "");
 }
 
+// A verdict never erases an earlier one, and a failure always shows.
+TEST(HardFilterVerdict, FilterBeforeAndAfterTheTests) {
+    struct Case {
+        const char* filter;
+        const char* failed;  // as hard_filter_info gives it
+        const char* value;
+    };
+    const Case cases[] = {
+        {".", "", "PASS"},
+        {"PASS", "", "PASS"},
+        {"LowQual", "", "LowQual"},
+        {"q10;s50", "", "q10;s50"},
+        {".", ",QD", "QD"},
+        {"PASS", ",FS,QD", "FS;QD"},
+        {"LowQual", ",QD", "LowQual;QD"},
+        {"q10;s50", ",MQRankSum,ReadPosRankSum", "q10;s50;MQRankSum;ReadPosRankSum"},
+        // A test met twice, or already named by an earlier run, is named once.
+        {".", ",QD,QD", "QD"},
+        {"LowQual;QD", ",FS,QD", "LowQual;QD;FS"},
+    };
+    for (const Case& c : cases) {
+        std::string value = "stale";
+        filter_after_tests(c.filter, c.failed, value);
+        EXPECT_EQ(value, c.value) << c.filter << " " << c.failed;
+    }
+}
+
 }  // namespace

@@ -63,7 +63,8 @@ TEST(StatisticsRun, ReportHasRowsForTheLinesInTheWindow) {
     settings.v_quiet = 1;
     Console console;
     console.set_quiet(true);
-    OutputSet outputs(statistics_command.outputs(settings), settings.v_threads, console);
+    OutputSet outputs(statistics_command.outputs(settings, settings.v_output), settings.v_threads, console);
+    outputs.create();
     statistics_command.work(settings, console, outputs);
     EXPECT_EQ(console.status(), 0);
     EXPECT_TRUE(console.warnings().empty());

@@ -160,21 +160,24 @@ TEST_F(CompressedInput, FaultsStopTheReadingWhereTheyAre) {
     }
 }
 
-TEST_F(CompressedInput, GzNameWithoutGzipIsReadOnlyWhenText) {
+// Whatever the name, text is read and anything else that is not gzip or BCF
+// is refused before a line is handed out.
+TEST_F(CompressedInput, ContentThatIsNotTextIsNotAVcf) {
     write_bytes(temp_path("text.vcf.gz"), "##x\nchr1\t5\n");
     ReadResult text = read_all(temp_path("text.vcf.gz"));
     EXPECT_FALSE(text.failed);
     EXPECT_EQ(text.lines, (std::vector<std::string>{"##x", "chr1\t5"}));
 
-    write_bytes(temp_path("binary.vcf.gz"), std::string("BZh91AY&SY\x01\x02\0\x03", 14));
-    ReadResult binary = read_all(temp_path("binary.vcf.gz"));
-    EXPECT_TRUE(binary.failed);
-    EXPECT_EQ(binary.error, "not gzip or text");
-    EXPECT_TRUE(binary.lines.empty());
-
-    // Without the ".gz" name such a file is read as it is, as always.
-    write_bytes(temp_path("binary.vcf"), std::string("ab\0c\nd", 6));
-    EXPECT_EQ(read_all(temp_path("binary.vcf")).lines, (std::vector<std::string>{std::string("ab\0c", 4), "d"}));
+    for (const char* name : {"binary.vcf.gz", "binary.vcf"}) {
+        write_bytes(temp_path(name), std::string("BZh91AY&SY\x01\x02\0\x03", 14));
+        ReadResult binary = read_all(temp_path(name));
+        EXPECT_TRUE(binary.failed) << name;
+        EXPECT_EQ(binary.error, "not a VCF") << name;
+        EXPECT_TRUE(binary.lines.empty()) << name;
+    }
+    // Compressed content is looked at once decompressed.
+    write_compressed(temp_path("zipped_binary.vcf.gz"), std::string("ab\0c\nd", 6), "wg");
+    EXPECT_EQ(read_all(temp_path("zipped_binary.vcf.gz")).error, "not a VCF");
 }
 
 // ---- Index jumps -------------------------------------------------------
@@ -261,16 +264,17 @@ TEST_F(IndexedInput, JumpsGiveTheScansLinesAndVerdicts) {
         const char* chromosome;
         const char* start;
         const char* end;
-        bool jumps;  // false: the jump lands on chr1's last line and the reader scans
+        bool jumps;  // false: the reader scans (the jump would land on chr1's last line,
+                     // or the index knows no record of the chromosome from the start on)
     } windows[] = {
         {"chr1", "0", "0", true},          {"chr1", "5", "0", true},         {"chr1", "0", "10", true},
         {"chr1", "59990", "0", true},      {"chr1", "60000", "0", true},     {"chr1", "60001", "0", true},
         {"chr2", "0", "0", false},         {"chr2", "10", "10", false},      {"chr2", "-5", "abc", false},
         {"chr2", "29991", "0", true},      {"chr2", "30000", "30010", true}, {"chr2", "39995", "40000", true},
-        {"chr2", "59990", "0", true},      {"chr2", "59991", "0", true},     {"chr2", "2147483647", "0", true},
+        {"chr2", "59990", "0", true},      {"chr2", "59991", "0", true},     {"chr2", "2147483647", "0", false},
         {"chr3", "0", "0", true},          {"chr3", "11", "20", true},       {"chr3", "0", "29999", true},
-        {"chr3", "59991", "60000", true},  {"chr4", "0", "0", true},         {"chr4", "5", "100", true},
-        {"Chr2", "0", "0", true},
+        {"chr3", "59991", "60000", true},  {"chr4", "0", "0", false},        {"chr4", "5", "100", false},
+        {"Chr2", "0", "0", false},
     };
     for (const auto& w : windows) {
         RegionWindow window(w.chromosome, w.start, w.end);

@@ -10,10 +10,13 @@
 
 namespace {
 
+// The extension of the file name only: a dot in a folder's name, or at the
+// start of the file name, is no extension.
 TEST(FileNames, WithoutExtension) {
     const struct { const char* path; const char* expected; } cases[] = {
-        {"data/calls.vcf", "data/calls"}, {"calls.vcf.gz", "calls.vcf"}, {"calls", ""}, {"./calls", ""},
-        {"../calls", "."}, {"", ""}, {"/home/u.name/calls", "/home/u"}, {".vcf", ""}, {"a.", "a"},
+        {"data/calls.vcf", "data/calls"}, {"calls.vcf.gz", "calls.vcf"}, {"calls", "calls"}, {"./calls", "./calls"},
+        {"../calls", "../calls"}, {"", ""}, {"/home/u.name/calls", "/home/u.name/calls"}, {".vcf", ".vcf"},
+        {"a.", "a"}, {"sub.d/calls", "sub.d/calls"}, {"sub.d/.hidden", "sub.d/.hidden"}, {"sub.d/x.y.z", "sub.d/x.y"},
     };
     for (const auto& c : cases) EXPECT_EQ(file_name_without_extension(c.path), c.expected) << c.path;
 }

@@ -17,7 +17,8 @@ TEST(RegionWindow, BoundsAndVerdicts) {
     EXPECT_EQ(judge(window, "c", "99"), WindowVerdict::Skip);
     EXPECT_EQ(judge(window, "c", "100"), WindowVerdict::Use);
     EXPECT_EQ(judge(window, "c", "200"), WindowVerdict::Use);
-    EXPECT_EQ(judge(window, "c", "201"), WindowVerdict::Stop);
+    // Without a chromosome, a later one may still hold lines inside the bounds.
+    EXPECT_EQ(judge(window, "c", "201"), WindowVerdict::Skip);
     EXPECT_EQ(judge(window, "c", "abc"), WindowVerdict::BadPosition);
     EXPECT_EQ(judge(window, "c", "99999999999"), WindowVerdict::BadPosition);
     EXPECT_EQ(window.judge({"c"}), WindowVerdict::BadPosition);

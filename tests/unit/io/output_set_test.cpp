@@ -1,0 +1,171 @@
+// Output files: checked writes, large and small pieces, BGZF for ".gz" and
+// ".bgz" names, temporaries renamed at the commit, clashes with the inputs.
+#include <gtest/gtest.h>
+#include <htslib/bgzf.h>
+#include <htslib/hts.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "io/line_reader.h"
+#include "io/output_set.h"
+#include "run/console.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using test_support::read_file;
+
+std::vector<std::string> read_lines(const std::string& path) {
+    LineReader reader(path, 1);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (reader.next(line)) lines.emplace_back(line);
+    EXPECT_FALSE(reader.failed()) << reader.error();
+    return lines;
+}
+
+// The file of a one-output set, created.
+struct Single {
+    Single(Console& console, int threads, const std::string& path) : set({path}, threads, console) { created = set.create(); }
+    OutputFile& file() { return set.file(0); }
+    OutputSet set;
+    bool created;
+};
+
+TEST(OutputSet, ReportsFilesThatCannotBeMadeOrWritten) {
+    Console console;
+    {
+        Single missing(console, 1, "/no/such/dir/x.vcf");
+        EXPECT_FALSE(missing.created);
+    }
+    {
+        Single full(console, 1, "/dev/full");
+        ASSERT_TRUE(full.created);
+        full.file().write_line("lost");
+        EXPECT_FALSE(full.set.commit());
+    }
+    ASSERT_EQ(console.warnings().size(), 2u);
+    EXPECT_EQ(console.warnings()[0],
+              "The output file could not be created: /no/such/dir/x.vcf (No such file or directory)");
+    EXPECT_EQ(console.warnings()[1], "The output file could not be written: /dev/full (No space left on device)");
+    EXPECT_EQ(console.status(), 1);
+}
+
+TEST(OutputSet, WritesLargeAndSmallPieces) {
+    test_support::ScratchDir dir;
+    Console console;
+    const std::string path = dir.path("out.txt");
+    const std::string big(3 << 20, 'y');
+    Single out(console, 1, path);
+    out.file().write_line("a");
+    out.file().write_line(big);
+    out.file().write("b");
+    ASSERT_TRUE(out.set.commit());
+    EXPECT_EQ(read_file(path), "a\n" + big + "\nb");
+    EXPECT_EQ(console.status(), 0);
+}
+
+// Until the commit the outputs are hidden temporaries beside their final
+// names; a set that is not committed leaves no file and the older ones as
+// they were.
+TEST(OutputSet, TemporariesUntilTheCommit) {
+    test_support::ScratchDir dir;
+    Console console;
+    auto names = [&dir] {
+        std::vector<std::string> found;
+        for (auto& entry : fs::directory_iterator(dir.path(""))) found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    std::ofstream(dir.path("old.vcf")) << "older\n";
+    {
+        OutputSet set({dir.path("old.vcf"), dir.path("new.log")}, 1, console);
+        ASSERT_TRUE(set.create());
+        set.file(0).write_line("newer");
+        const std::vector<std::string> during = names();
+        ASSERT_EQ(during.size(), 3u);
+        EXPECT_EQ(during[0].rfind(".new.log.alleq-", 0), 0u);
+        EXPECT_EQ(during[1].rfind(".old.vcf.alleq-", 0), 0u);
+        EXPECT_EQ(during[2], "old.vcf");
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"old.vcf"});
+    EXPECT_EQ(read_file(dir.path("old.vcf")), "older\n");
+
+    OutputSet set({dir.path("old.vcf"), dir.path("new.log")}, 1, console);
+    ASSERT_TRUE(set.create());
+    set.file(0).write_line("newer");
+    ASSERT_TRUE(set.commit());
+    EXPECT_EQ(names(), (std::vector<std::string>{"new.log", "old.vcf"}));
+    EXPECT_EQ(read_file(dir.path("old.vcf")), "newer\n");
+    EXPECT_EQ(read_file(dir.path("new.log")), "");
+}
+
+TEST(OutputSet, GzAndBgzOutputsAreBgzfAndReadBackWhole) {
+    test_support::ScratchDir dir;
+    Console console;
+    const std::string big(3 << 20, 'y');
+    for (const char* name : {"out.vcf.gz", "out.vcf.bgz"}) {
+        const std::string path = dir.path(name);
+        Single out(console, 2, path);
+        out.file().write_line("a");
+        out.file().write_line(big);
+        out.file().write("b");
+        ASSERT_TRUE(out.set.commit());
+        BGZF* file = bgzf_open(path.c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(bgzf_compression(file), bgzf) << name;
+        EXPECT_EQ(bgzf_check_EOF(file), 1) << name;
+        bgzf_close(file);
+        EXPECT_EQ(read_lines(path), (std::vector<std::string>{"a", big, "b"})) << name;
+    }
+    // Other names are written as they are.
+    Single plain(console, 2, dir.path("out.vcf"));
+    plain.file().write_line("a");
+    ASSERT_TRUE(plain.set.commit());
+    EXPECT_EQ(read_file(dir.path("out.vcf")), "a\n");
+    EXPECT_TRUE(console.warnings().empty());
+}
+
+TEST(OutputSet, GzOutputThatCannotBeWrittenFailsTheRun) {
+    test_support::ScratchDir dir;
+    Console console;
+    const std::string path = dir.path("full.vcf.gz");
+    fs::create_symlink("/dev/full", path);
+    Single out(console, 1, path);
+    ASSERT_TRUE(out.created);
+    out.file().write_line("lost");
+    EXPECT_FALSE(out.set.commit());
+    ASSERT_EQ(console.warnings().size(), 1u);
+    EXPECT_EQ(console.warnings()[0], "The output file could not be written: " + path + " (No space left on device)");
+    EXPECT_EQ(console.status(), 1);
+}
+
+// Outputs are compared with the inputs and with each other as files.
+TEST(OutputSet, ClashesAreFoundThroughNamesAndLinks) {
+    test_support::ScratchDir dir;
+    const std::string input = dir.write("in.vcf", "x\n");
+    fs::create_symlink("in.vcf", dir.path("link.vcf"));
+    const struct {
+        std::vector<std::string> outputs;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {{dir.path("out.vcf"), dir.path("out.vcf.log")}, {}},
+        {{dir.path("link.vcf")}, {"The output file " + dir.path("link.vcf") + " is one of the input files (" + input + ")"}},
+        {{dir.path("a.map"), dir.path("./a.map")},
+         {"Two output files would be one file: " + dir.path("a.map") + " and " + dir.path("./a.map")}},
+        {{"-", dir.path("x.log")}, {}},
+    };
+    for (const auto& c : cases) {
+        Console console;
+        EXPECT_EQ(outputs_are_clear(c.outputs, {input, "-", ""}, console), c.warnings.empty());
+        EXPECT_EQ(console.warnings(), c.warnings);
+    }
+}
+
+}  // namespace
