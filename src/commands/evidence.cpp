@@ -502,11 +502,8 @@ public:
     engine::Admission<Header> admit(std::string_view line) {
         using Kind = engine::VariantLines::Kind;
         int pos = 0;
-        // The "#C" line is held apart, to follow the declarations.
-        const auto keep = [](std::string_view, Kind kind) { return kind == Kind::Meta; };
-        switch (lines_.read(line, pos, keep)) {
+        switch (lines_.read(line, pos)) {
             case Kind::ColumnHeader: {
-                column_header_.assign(line);
                 Header header = *headers_.back();
                 header.format_index = lines_.format_index();
                 header.info_index = lines_.info_index();
@@ -530,16 +527,24 @@ public:
         judge_variant(variant.line, variant.pos, *variant.header, rules_, result);
     }
 
+    void close_batch() { lines_.close_batch(); }
+
     // Each file's header: the input's meta lines, the evidence declarations
-    // and the column header line, the declarations written once, at the
-    // first flush. The annotated file carries new INFO and FILTER values, so
-    // the input's declarations make way for ours (its INFO ones stay with
-    // --info, which keeps its INFO entries); the other two hold lines as
-    // read and keep the input's, with ours where they declare nothing.
+    // and the column header line (held apart, to follow the declarations),
+    // the declarations written once, before the first batch. The annotated
+    // file carries new INFO and FILTER values, so the input's declarations
+    // make way for ours (its INFO ones stay with --info, which keeps its INFO
+    // entries); the other two hold lines as read and keep the input's, with
+    // ours where they declare nothing.
     void before_results() {
+        const std::vector<std::string> header = lines_.written_batch_header();
+        const std::string* column_header = nullptr;
+        for (const std::string& line : header)
+            if (classify_line(line) == LineKind::ColumnHeader) column_header = &line;
         for (int output = kMain; output <= kMonomorphic; ++output) {
             OutputFile& file = *files_[output];
-            for (const std::string& line : lines_.header_lines()) {
+            for (const std::string& line : header) {
+                if (classify_line(line) == LineKind::ColumnHeader) continue;
                 if (output == kMain && !kept_in_main(line)) continue;
                 file.write_line(line);
                 for (const char* kind : {"FILTER", "INFO"})
@@ -549,11 +554,9 @@ public:
             if (!evidence_header_written_)
                 for (const Declaration& declaration : kEvidenceHeader)
                     if (!declared(output, declaration)) file.write_line(declaration.line);
-            if (!column_header_.empty()) file.write_line(column_header_);
+            if (column_header) file.write_line(*column_header);
         }
-        lines_.header_lines().clear();
         evidence_header_written_ = true;
-        column_header_.clear();
     }
 
     void take(Result& result) {
@@ -591,7 +594,6 @@ private:
     OutputFile* files_[3];
     std::vector<std::string> declared_[3];  // "KIND=ID" declared by the input in each file
     std::vector<std::unique_ptr<const Header>> headers_;
-    std::string column_header_;
     bool evidence_header_written_ = false;
     EvidenceCounts counts_;
 };

@@ -213,9 +213,10 @@ public:
         rewrite_variant(variant, judge_call_, result);
     }
 
+    void close_batch() { lines_.close_batch(); }
+
     void before_results() {
-        for (const std::string& line : lines_.header_lines()) vcf_.write_line(line);
-        lines_.header_lines().clear();
+        for (const std::string& line : lines_.written_batch_header()) vcf_.write_line(line);
     }
 
     void take(Result& result) {

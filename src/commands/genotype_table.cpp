@@ -14,6 +14,7 @@ uint16_t GenotypeDictionary::add_short(std::string_view text, uint64_t key, size
     if (texts_.size() >= kCapacity) return kFull;
     uint16_t code = static_cast<uint16_t>(texts_.size());
     texts_.emplace_back(text);
+    for (char& c : texts_.back()) c = unphased(c);
     short_keys_[slot] = key;
     short_codes_[slot] = code;
     // Keep the table at most half full so probes stay short.
@@ -35,6 +36,7 @@ uint16_t GenotypeDictionary::add_short(std::string_view text, uint64_t key, size
 
 uint16_t GenotypeDictionary::long_code(std::string_view text) {
     std::string key(text);
+    for (char& c : key) c = unphased(c);
     auto found = long_codes_.find(key);
     if (found != long_codes_.end()) return found->second;
     if (texts_.size() >= kCapacity) return kFull;
@@ -46,49 +48,84 @@ uint16_t GenotypeDictionary::long_code(std::string_view text) {
 
 void GenotypeMatrix::reset(size_t samples) {
     samples_ = samples;
-    loci_ = stored_ = 0;
-    wide_ = false;
+    loci_ = stored_ = packed_bytes_ = 0;
     chunks_.clear();
     tile_.assign(kTile * samples + 1, 0);
+    local_tile_.assign(kTile * samples + 1, 0);
+    seen_.assign(size_t{1} << 16, 0);
+    local_of_.assign(size_t{1} << 16, 0);
+    locus_stamp_ = 0;
 }
 
 namespace {
 
-template <typename Code>
-void transpose_tile(const uint16_t* tile, size_t loci, size_t samples, Code* target, size_t run) {
-    for (size_t sample = 0; sample < samples; ++sample) {
-        Code* codes = target + sample * run;
-        for (size_t locus = 0; locus < loci; ++locus) codes[locus] = static_cast<Code>(tile[locus * samples + sample]);
-    }
+unsigned width_for(size_t distinct) {
+    if (distinct <= 2) return 1;
+    if (distinct <= 4) return 2;
+    if (distinct <= 16) return 4;
+    if (distinct <= 256) return 8;
+    return 16;
 }
 
 }  // namespace
 
-// A chunk holds kTile * samples codes: uint16_t storage, of which a narrow
-// chunk uses the first half as bytes.
 void GenotypeMatrix::store_tile() {
-    const size_t count = loci_ - stored_;
-    if (!wide_) {
-        for (size_t i = 0; i < count * samples_; ++i)
-            if (tile_[i] > 0xFF) {
-                widen();
-                break;
+    Chunk chunk;
+    chunk.first = stored_;
+    chunk.loci = loci_ - stored_;
+    // Each locus's table, and every genotype's place in it.
+    size_t bits_per_sample = 0;
+    for (size_t i = 0; i < chunk.loci; ++i) {
+        const uint32_t stamp = ++locus_stamp_;
+        chunk.table_at[i] = static_cast<uint32_t>(chunk.table.size());
+        const uint16_t* codes = tile_.data() + i * samples_;
+        uint16_t* places = local_tile_.data() + i * samples_;
+        size_t distinct = 0;
+        for (size_t s = 0; s < samples_; ++s) {
+            const uint16_t code = codes[s];
+            if (seen_[code] != stamp) {
+                seen_[code] = stamp;
+                local_of_[code] = static_cast<uint16_t>(distinct++);
+                chunk.table.push_back(code);
             }
+            places[s] = local_of_[code];
+        }
+        chunk.width[i] = static_cast<uint8_t>(width_for(distinct));
+        bits_per_sample += chunk.width[i];
     }
-    chunks_.emplace_back(new uint16_t[(wide_ ? kTile * samples_ : (kTile * samples_ + 1) / 2) + 1]);
-    if (wide_) transpose_tile(tile_.data(), count, samples_, chunks_.back().get(), kTile);
-    else transpose_tile(tile_.data(), count, samples_, reinterpret_cast<uint8_t*>(chunks_.back().get()), kTile);
+    if (locus_stamp_ > 0xF0000000u) {  // start the stamps over long before they wrap
+        std::fill(seen_.begin(), seen_.end(), 0);
+        locus_stamp_ = 0;
+    }
+    // Sample by sample, the bits of its genotypes, locus after locus.
+    chunk.bytes_per_sample = (bits_per_sample + 31) / 32 * 4;
+    const size_t size = chunk.bytes_per_sample * samples_ + 4;
+    chunk.data.reset(new uint8_t[size]);
+    std::memset(chunk.data.get(), 0, size);
+    for (size_t s = 0; s < samples_; ++s) {
+        uint8_t* bytes = chunk.data.get() + s * chunk.bytes_per_sample;
+        uint64_t bits = 0;
+        unsigned held = 0;
+        for (size_t i = 0; i < chunk.loci; ++i) {
+            bits |= static_cast<uint64_t>(local_tile_[i * samples_ + s]) << held;
+            held += chunk.width[i];
+            if (held >= 32) {
+                const uint32_t word = static_cast<uint32_t>(bits);
+                std::memcpy(bytes, &word, 4);
+                bytes += 4;
+                bits >>= 32;
+                held -= 32;
+            }
+        }
+        if (held > 0) {
+            const uint32_t word = static_cast<uint32_t>(bits);
+            std::memcpy(bytes, &word, 4);
+        }
+    }
+    packed_bytes_ += size + chunk.table.size() * sizeof(uint16_t);
+    chunk.table.shrink_to_fit();
+    chunks_.push_back(std::move(chunk));
     stored_ = loci_;
-}
-
-void GenotypeMatrix::widen() {
-    for (auto& chunk : chunks_) {
-        std::unique_ptr<uint16_t[]> wide(new uint16_t[kTile * samples_ + 1]);
-        const uint8_t* narrow = reinterpret_cast<const uint8_t*>(chunk.get());
-        for (size_t i = 0; i < kTile * samples_; ++i) wide[i] = narrow[i];
-        chunk = std::move(wide);
-    }
-    wide_ = true;
 }
 
 AlleleCodes split_allele_codes(std::string_view genotype) {

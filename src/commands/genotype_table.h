@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,8 +22,8 @@ class Console;
 struct Settings;
 
 // Numbers the distinct genotype texts (the part of a sample column before the
-// first ":"). A file holds few of them (0/0, 0/1, ./., ...), so the writers
-// work out each one's output once.
+// first ":", "|" read as "/"). A file holds few of them (0/0, 0/1, ./., ...),
+// so the writers work out each one's output once.
 class GenotypeDictionary {
 public:
     // Given instead of a new number once every number is taken.
@@ -48,9 +49,13 @@ public:
     const std::string& text(uint16_t code) const { return texts_[code]; }
 
 private:
+    // Phase is dropped: "|" is taken for "/" (every writer cuts at both alike),
+    // so a phased file holds as few distinct genotypes as an unphased one.
+    static char unphased(char c) { return c == '|' ? '/' : c; }
     static uint64_t short_key(std::string_view text) {
         uint64_t bytes = 0;
-        for (size_t i = 0; i < text.size(); ++i) bytes |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+        for (size_t i = 0; i < text.size(); ++i)
+            bytes |= static_cast<uint64_t>(static_cast<unsigned char>(unphased(text[i]))) << (8 * i);
         return (bytes << 8) | (text.size() + 1);  // never 0: 0 marks a free slot
     }
     size_t slot_of(uint64_t key) const {
@@ -66,17 +71,21 @@ private:
     std::unordered_map<std::string, uint16_t> long_codes_;
 };
 
-// Genotype codes, one per sample and locus. Loci are stored in chunks of a
-// fixed count; inside a chunk the codes are kept sample by sample, so a
-// writer reads each sample's codes as contiguous runs, and a growing table
-// is never copied. Loci arrive row by row into a small tile that is turned
-// into that layout every 64 loci. Codes take one byte each while they all
-// fit in one (a file holds few distinct genotypes), two bytes from then on.
+// Genotype codes, one per sample and locus, packed: loci are stored in
+// chunks of 64, and each locus keeps a small table of the codes it holds, so
+// that a sample's genotype there takes only as many bits as that table needs
+// (2 for a site with at most four distinct genotypes, the usual case; 1, 4,
+// 8 or 16 otherwise). Inside a chunk the bits are kept sample by sample, so
+// a writer reads each sample's loci as one contiguous run, and a growing
+// table is never copied. Loci arrive row by row into a small tile that is
+// packed every 64 loci.
 class GenotypeMatrix {
 public:
     void reset(size_t samples);
     size_t samples() const { return samples_; }
     size_t loci() const { return loci_; }
+    // Bytes held by the packed chunks (for measurements).
+    size_t packed_bytes() const { return packed_bytes_; }
 
     // The slots of the next locus: set(sample, code) for every sample, then
     // commit_locus(). Without a commit the next begin_locus() reuses them.
@@ -96,31 +105,50 @@ public:
     // Calls visit(locus, code) for every locus of `sample`, in locus order.
     template <typename Visit>
     void for_each_locus(size_t sample, Visit&& visit) const {
-        if (wide_) visit_codes<uint16_t>(sample, visit);
-        else visit_codes<uint8_t>(sample, visit);
+        for (const Chunk& chunk : chunks_) {
+            const uint8_t* bytes = chunk.data.get() + sample * chunk.bytes_per_sample;
+            uint64_t bits = 0;  // read but not yet used, lowest first
+            unsigned held = 0;
+            for (size_t i = 0; i < chunk.loci; ++i) {
+                const unsigned width = chunk.width[i];
+                if (held < width) {
+                    uint32_t next = 0;
+                    std::memcpy(&next, bytes, 4);
+                    bytes += 4;
+                    bits |= static_cast<uint64_t>(next) << held;
+                    held += 32;
+                }
+                const uint32_t local = static_cast<uint32_t>(bits & ((1u << width) - 1));
+                bits >>= width;
+                held -= width;
+                visit(chunk.first + i, chunk.table[chunk.table_at[i] + local]);
+            }
+        }
     }
 
 private:
     static constexpr size_t kTile = 64;
+    struct Chunk {
+        size_t first = 0;  // its first locus
+        size_t loci = 0;
+        size_t bytes_per_sample = 0;  // whole 32-bit words, so a reader loads words
+        uint8_t width[kTile];         // bits per genotype at each locus
+        uint32_t table_at[kTile];     // where each locus's codes begin in `table`
+        std::vector<uint16_t> table;  // the codes each locus holds, in its own order
+        std::unique_ptr<uint8_t[]> data;
+    };
     void store_tile();
-    void widen();
-
-    template <typename Code, typename Visit>
-    void visit_codes(size_t sample, Visit& visit) const {
-        for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
-            size_t first = chunk * kTile;
-            size_t count = std::min(kTile, stored_ - first);
-            const Code* codes = reinterpret_cast<const Code*>(chunks_[chunk].get()) + sample * kTile;
-            for (size_t i = 0; i < count; ++i) visit(first + i, static_cast<uint16_t>(codes[i]));
-        }
-    }
 
     size_t samples_ = 0;
     size_t loci_ = 0;
-    size_t stored_ = 0;  // loci moved from the tile into the chunks
-    bool wide_ = false;  // two bytes per code
+    size_t stored_ = 0;  // loci packed into the chunks
+    size_t packed_bytes_ = 0;
     std::vector<uint16_t> tile_;
-    std::vector<std::unique_ptr<uint16_t[]>> chunks_;  // kTile loci each, narrow or wide codes
+    std::vector<uint16_t> local_tile_;  // each tile genotype's place in its locus's table
+    std::vector<uint32_t> seen_;        // per code: the locus that last met it
+    std::vector<uint16_t> local_of_;    // per code: its place in that locus's table
+    uint32_t locus_stamp_ = 0;
+    std::vector<Chunk> chunks_;
 };
 
 // The first two allele codes of a genotype text, cut at "/" or "|" alike

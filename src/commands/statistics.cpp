@@ -131,7 +131,10 @@ public:
     using Header = StatisticsHeader;
     using Result = VariantCount;
 
-    explicit StatisticsCommand(const Settings& settings) : window_(settings.v_chr, settings.vstart, settings.vend) {
+    // The per-variant rows go to `rows` as they come: they are written
+    // after the totals, and kept out of memory.
+    StatisticsCommand(const Settings& settings, ScratchFile& rows)
+        : window_(settings.v_chr, settings.vstart, settings.vend), rows_(rows) {
         headers_.push_back(std::make_unique<const Header>());
     }
 
@@ -183,6 +186,7 @@ public:
         result.header = variant.header;
     }
 
+    void close_batch() {}
     void before_results() {}
 
     void take(Result& result) {
@@ -195,8 +199,12 @@ public:
         const size_t first = static_cast<size_t>(result.header->format_index) + 1;
         for (size_t i = 0; i < result.classes.size(); ++i) ++column_counts_[first + i][result.classes[i]];
         total_missing_ += result.tally.missing;
-        positions_.push_back(result.pos);
-        variant_tallies_.push_back(result.tally);
+        ++variants_;
+        row_.clear();
+        append_int(row_, result.pos);
+        append_tally(row_, result.tally);
+        row_ += '\n';
+        rows_.write(row_);
     }
 
     // Moves the per-column counts to the sample names of their header.
@@ -211,25 +219,20 @@ public:
         column_counts_.assign(next ? next->columns.size() : 0, {});
     }
 
-    void write_report(const Settings& settings, OutputFile& report) const {
+    void write_report(const Settings& settings, OutputFile& report) {
         report.write_line(std::string(Program_name) + "::statistics");
         report.write_line("General info");
         if (!settings.vstart.empty()) report.write_line("Starting point: " + settings.vstart);
         if (!settings.vend.empty()) report.write_line("Ending point: " + settings.vend);
         report.write_line("Number of samples: " + std::to_string(total_samples_));
-        report.write_line("Number of variants: " + std::to_string(positions_.size()));
+        report.write_line("Number of variants: " + std::to_string(variants_));
         report.write_line("Number of missing alleles: " + std::to_string(total_missing_));
         report.write_line("");
         report.write_line("Statistics per variant");
         report.write_line("Variant\tHomozygous\tHeterozygous\tmissings\tdouble-missings");
-        std::string row;
-        for (size_t i = 0; i < positions_.size(); ++i) {
-            row.clear();
-            append_int(row, positions_[i]);
-            append_tally(row, variant_tallies_[i]);
-            report.write_line(row);
-        }
+        rows_.copy_to(report);
         report.write_line("");
+        std::string row;
         report.write_line("Statistics per sample");
         report.write_line("Sample\tHomozygous\tHeterozygous\tmissings\tdouble-missings");
         for (const auto& entry : sample_list_) {
@@ -265,8 +268,9 @@ private:
     std::vector<std::array<int, kClasses>> column_counts_;  // per header column
     std::map<std::string, GenotypeTally> sample_tallies_;    // per sample name
     long long total_missing_ = 0;
-    std::vector<int> positions_;                 // POS of every counted variant, in input order
-    std::vector<GenotypeTally> variant_tallies_; // the counts of positions_[i]
+    long long variants_ = 0;
+    ScratchFile& rows_;  // one row per counted variant, in input order
+    std::string row_;
 };
 
 std::vector<HelpOption> help_statistics(const Settings& settings) {
@@ -290,7 +294,9 @@ void check_statistics(const Settings& settings, Console& console, OutputSet& out
     console.title("statistics");
     console.say(2, "Loading and processing ...", Line::Open);
 
-    StatisticsCommand command(settings);
+    ScratchFile rows(settings.v_output, console);
+    if (!rows.ok()) return;
+    StatisticsCommand command(settings, rows);
     // With chr= an indexed BGZF input is entered at the chromosome.
     LineReader reader(settings.v_input, settings.v_threads, &command.window());
     if (!reader.is_open()) {

@@ -11,7 +11,7 @@
 namespace engine {
 
 namespace {
-constexpr size_t kBlockSize = 4 << 20;
+constexpr size_t kBlockSize = 1 << 20;
 }
 
 std::string_view BatchText::keep(std::string_view line) {

@@ -1,23 +1,27 @@
 // The per-variant engine of checkad, checkpl, evidence and statistics.
 //
 // The main thread reads the input and shows every line to the command
-// (admit). A line the command queues becomes the next slot of the batch:
-// workers judge each slot into its own result (judge), and every `buffer`
-// variants the main thread waits for the batch and hands the results back
-// to the command in input order (before_results, then take for each). The
-// results are plain values kept from batch to batch, so their storage is
-// reused; nothing is shared between tasks and nothing is locked in command
-// code.
+// (admit). A line the command queues becomes the next slot of the batch
+// being filled, and workers judge each slot into its own result (judge) as
+// soon as it is queued. Every `buffer` variants the batch is closed, and the
+// one closed before it is written: the main thread waits for it and hands
+// its results back to the command in input order (before_results, then take
+// for each). Reading, judging and writing thus overlap: while a batch is
+// written, the next one is being judged. The results are plain values kept
+// from batch to batch, so their storage is reused; nothing is shared between
+// tasks and nothing is locked in command code.
 //
 // A command supplies:
 //   struct Header;   what judging needs of the column header line in force
 //   struct Result;   one variant's outcome, reused from batch to batch
 //   Admission<Header> admit(std::string_view line);    main thread, every line
 //   void judge(const Variant<Header>&, Result&) const;  any thread
-//   void before_results();                              main thread, at a flush
-//   void take(Result&);                                 main thread, input order
+//   void close_batch();     main thread: the lines admitted so far make a batch
+//   void before_results();  main thread: a batch is written (in closing order)
+//   void take(Result&);     main thread: its results, in input order
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <future>
@@ -118,7 +122,8 @@ public:
             if (admission.action == Admission<Header>::Stop) break;
             if (admission.action == Admission<Header>::Queue) queue(line, admission);
         }
-        flush(false);
+        close_batch(false);
+        write(*in_flight_);
         if (failed_ > 0) {
             console_.warn(std::to_string(failed_) + " variant" + (failed_ == 1 ? "" : "s") +
                           " could not be processed (" + first_failure_ + ")");
@@ -138,41 +143,55 @@ private:
     // main thread adds more; a task is kTask consecutive slots of one chunk.
     static constexpr size_t kTask = 16;
     static constexpr size_t kChunk = 64 * kTask;
-    static constexpr size_t kUnflushedBytes = size_t{64} << 20;
-    static constexpr size_t kUnflushedSlots = 4 * kChunk;
+    static constexpr size_t kUnflushedBytes = size_t{16} << 20;
+    static constexpr size_t kUnflushedSlots = kChunk;
 
-    Slot& slot(size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+    // One batch: its lines, its slots (kept, with their results' storage,
+    // from batch to batch) and the futures of its tasks.
+    struct Batch {
+        std::vector<std::unique_ptr<Slot[]>> chunks;
+        BatchText text;
+        size_t count = 0;      // slots
+        size_t submitted = 0;  // of them handed to the pool
+        std::vector<std::future<int>> futures;
+        size_t finished = 0;   // futures known to be ready
+        int end_number = 0;    // the variant number when it was closed
+        bool progress = false; // a progress line once written
+
+        Slot& slot(size_t i) { return chunks[i / kChunk][i % kChunk]; }
+    };
 
     void queue(std::string_view line, const Admission<Header>& admission) {
         switch (options_.flush_point) {
             case FlushPoint::BeforeCounting:
-                if (batch_count_ == options_.buffer) flush(true);
+                if (batch_count_ == options_.buffer) close_batch(true);
                 ++batch_count_;
                 break;
             case FlushPoint::AfterCounting:
-                if (++batch_count_ == options_.buffer) flush(true);
+                if (++batch_count_ == options_.buffer) close_batch(true);
                 break;
             case FlushPoint::Never:
                 // Without batches, catch up now and then so the copies stay bounded.
-                if (text_.held() > kUnflushedBytes || count_ >= kUnflushedSlots) flush(false);
+                if (filling_->text.held() > kUnflushedBytes || filling_->count >= kUnflushedSlots) close_batch(false);
                 break;
         }
         ++variant_number_;
         ++queued_;
-        if (count_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<Slot[]>(kChunk));
-        Slot& next = slot(count_++);
-        next.variant = Variant<Header>{variant_number_, admission.pos, text_.keep(line), admission.header};
+        Batch& batch = *filling_;
+        if (batch.count == batch.chunks.size() * kChunk) batch.chunks.push_back(std::make_unique<Slot[]>(kChunk));
+        Slot& next = batch.slot(batch.count++);
+        next.variant = Variant<Header>{variant_number_, admission.pos, batch.text.keep(line), admission.header};
         next.failure = nullptr;
-        if (count_ - submitted_ == kTask) submit();
+        if (batch.count - batch.submitted == kTask) submit(batch);
     }
 
-    // Hands the slots not yet handed out to the pool as one task.
-    void submit() {
-        if (submitted_ == count_) return;
-        Slot* first = &slot(submitted_);
-        const size_t size = count_ - submitted_;
-        submitted_ = count_;
-        futures_.push_back(pool_->enqueue([this, first, size] {
+    // Hands the batch's slots not yet handed out to the pool as one task.
+    void submit(Batch& batch) {
+        if (batch.submitted == batch.count) return;
+        Slot* first = &batch.slot(batch.submitted);
+        const size_t size = batch.count - batch.submitted;
+        batch.submitted = batch.count;
+        batch.futures.push_back(pool_->enqueue([this, first, size] {
             for (Slot* s = first; s != first + size; ++s) {
                 try {
                     command_.judge(s->variant, s->result);
@@ -184,29 +203,50 @@ private:
         }));
     }
 
+    // The batch being filled is closed: the batch before it, whose tasks
+    // have had a whole batch's reading to finish, is written, and the closed
+    // one goes on being judged while the next one is read.
+    void close_batch(bool progress) {
+        Batch& closed = *filling_;
+        submit(closed);
+        closed.end_number = variant_number_;
+        closed.progress = progress;
+        batch_count_ = 0;
+        command_.close_batch();
+        if (in_flight_) write(*in_flight_);
+        Batch* const next = in_flight_ ? in_flight_ : &batches_[1];
+        in_flight_ = &closed;
+        filling_ = next;
+    }
+
     // Waits for the batch, hands its results over in input order.
-    void flush(bool progress) {
-        submit();
-        // Rather than sit idle until the workers finish, run queued tasks here.
-        while (pool_->run_pending_task()) {
+    void write(Batch& batch) {
+        // Rather than sit idle until the workers finish it, run queued tasks here.
+        while (!ready(batch) && pool_->run_pending_task()) {
         }
-        for (std::future<int>& done : futures_) done.get();
-        futures_.clear();
+        for (std::future<int>& done : batch.futures) done.get();
         command_.before_results();
-        for (size_t i = 0; i < count_; ++i) {
-            Slot& done = slot(i);
+        for (size_t i = 0; i < batch.count; ++i) {
+            Slot& done = batch.slot(i);
             if (done.failure) {
                 note_failure(done.failure);
                 continue;
             }
             command_.take(done.result);
         }
-        count_ = submitted_ = 0;
-        batch_count_ = 0;
-        text_.reset();
-        if (progress)
-            console_.say(2, "Loading and processing ... " + std::to_string(variant_number_) + " variants done ...",
+        if (batch.progress)
+            console_.say(2, "Loading and processing ... " + std::to_string(batch.end_number) + " variants done ...",
                          Line::Open);
+        batch.count = batch.submitted = batch.finished = 0;
+        batch.futures.clear();
+        batch.text.reset();
+    }
+
+    bool ready(Batch& batch) {
+        while (batch.finished < batch.futures.size() &&
+               batch.futures[batch.finished].wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            ++batch.finished;
+        return batch.finished == batch.futures.size();
     }
 
     void note_failure(const std::exception_ptr& failure) {
@@ -224,11 +264,9 @@ private:
     const Options options_;
     Console& console_;
     std::unique_ptr<ThreadPool> pool_;
-    std::vector<std::unique_ptr<Slot[]>> chunks_;
-    std::vector<std::future<int>> futures_;
-    BatchText text_;
-    size_t count_ = 0;      // slots of the batch
-    size_t submitted_ = 0;  // of them handed to the pool
+    Batch batches_[2];
+    Batch* filling_ = &batches_[0];  // the batch lines are read into
+    Batch* in_flight_ = nullptr;     // the closed batch not yet written
     int batch_count_ = 0;
     int variant_number_ = 0;
     int queued_ = 0;

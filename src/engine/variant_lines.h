@@ -1,8 +1,9 @@
 // The main thread's side of the per-variant commands that write VCF
-// (checkad, checkpl, evidence): header lines kept for the next batch, the
-// column indexes, the region window and the lines it cannot use.
+// (checkad, checkpl, evidence): header lines kept with the batch they come
+// before, the column indexes, the region window and the lines it cannot use.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,8 +60,17 @@ public:
         return read(line, pos, [](std::string_view, Kind) { return true; });
     }
 
-    // The header lines kept since the last take (the next batch writes them).
-    std::vector<std::string>& header_lines() { return header_lines_; }
+    // The header lines kept so far go with the batch being closed; the
+    // batch written next takes the lines of the first batch closed.
+    void close_batch() {
+        closed_.push_back(std::move(header_lines_));
+        header_lines_.clear();
+    }
+    std::vector<std::string> written_batch_header() {
+        std::vector<std::string> lines = std::move(closed_.front());
+        closed_.pop_front();
+        return lines;
+    }
     // The columns of the last "#C" line (valid until the next read).
     const std::vector<std::string_view>& columns() const { return columns_; }
     int format_index() const { return format_index_; }
@@ -72,7 +82,8 @@ public:
 private:
     RegionWindow window_;
     MalformedLines malformed_;
-    std::vector<std::string> header_lines_;
+    std::vector<std::string> header_lines_;   // kept since the last batch was closed
+    std::deque<std::vector<std::string>> closed_;  // of batches closed, not yet written
     std::vector<std::string_view> columns_;
     int format_index_ = 0;
     int info_index_ = 0;

@@ -142,6 +142,45 @@ void OutputSet::discard() {
     committed_ = true;
 }
 
+ScratchFile::ScratchFile(const std::string& output, Console& console)
+    : file_(console, 1, "a temporary file beside " + output), console_(console) {
+    const std::string beside = output == "-" ? "./alleq-scratch" : output;
+    std::string target = beside;
+    const int fd = open_temporary(target, path_);
+    if (fd < 0) {
+        file_.fail("created", errno);
+        path_.clear();
+        return;
+    }
+    register_temporary(path_);
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    file_.attach(fd);
+}
+
+ScratchFile::~ScratchFile() {
+    file_.close();
+    if (fd_ >= 0) ::close(fd_);
+    if (path_.empty()) return;
+    ::unlink(path_.c_str());
+    unregister_temporary(path_);
+}
+
+bool ScratchFile::copy_to(OutputFile& out) {
+    file_.flush();
+    if (!ok()) return false;
+    std::string block(1 << 20, '\0');
+    for (;;) {
+        const ssize_t count = ::read(fd_, block.data(), block.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            file_.fail("read back", errno);
+            return false;
+        }
+        if (count == 0) return true;
+        out.write(std::string_view(block.data(), static_cast<size_t>(count)));
+    }
+}
+
 bool outputs_are_clear(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
                        Console& console) {
     bool clear = true;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/output_file.h"
@@ -47,6 +48,30 @@ private:
     std::vector<Output> outputs_;
     Console& console_;
     bool committed_ = false;
+};
+
+// A hidden temporary file beside an output, for what a command must put
+// aside before it can write it in order (statistics' per-variant rows come
+// after the totals). Removed when it goes, and by the signals that end a run.
+class ScratchFile {
+public:
+    // Beside `output` ("-": in the current folder); check ok() before use.
+    ScratchFile(const std::string& output, Console& console);
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    bool ok() const { return file_.ok() && fd_ >= 0; }
+    void write(std::string_view text) { file_.write(text); }
+    // Appends everything written so far to `out`; false when it could not
+    // be read back (a warning is given).
+    bool copy_to(OutputFile& out);
+
+private:
+    std::string path_;
+    int fd_ = -1;  // a reading descriptor of the same file
+    OutputFile file_;
+    Console& console_;
 };
 
 // Refuses a run whose outputs would overwrite one of its inputs, or each

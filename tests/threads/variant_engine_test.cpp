@@ -67,7 +67,11 @@ public:
         result.nul_after = variant.line.data()[variant.line.size()] == '\0';
     }
 
-    void before_results() { batches.push_back(0); }
+    void close_batch() { closed.push_back(admitted); }
+    void before_results() {
+        batches.push_back(0);
+        written_when.push_back(admitted);
+    }
 
     void take(Result& result) {
         ++batches.back();
@@ -76,6 +80,8 @@ public:
 
     std::function<void(const engine::Variant<Header>&)> before_judging;  // must be safe on any thread
     int admitted = 0;
+    std::vector<int> closed;        // lines admitted when each batch was closed
+    std::vector<int> written_when;  // lines admitted when each batch was written
     std::vector<int> batches;  // results taken after each flush
     std::vector<Judged> taken;
 
@@ -202,6 +208,13 @@ TEST(VariantEngineFlushes, BatchesAndProgressLinesAtEachFlushPoint) {
             const engine::Outcome outcome = engine::run_variants(command, reader, options, captured.console);
             EXPECT_EQ(outcome.variants, c.variants);
             EXPECT_EQ(command.batches, c.batches);
+            // A batch is written once the next one is closed (the last one at
+            // the end), so that it is judged while the one before is written.
+            ASSERT_EQ(command.closed.size(), c.batches.size());
+            std::vector<int> written_when = command.closed;
+            written_when.erase(written_when.begin());
+            written_when.push_back(command.admitted);
+            EXPECT_EQ(command.written_when, written_when);
             std::string console;
             for (int done : c.progress) console += progress_line(done);
             EXPECT_EQ(captured.text(), quiet ? "" : console);

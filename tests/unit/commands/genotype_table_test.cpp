@@ -11,7 +11,7 @@ namespace {
 
 TEST(GenotypeDictionary, OneCodePerDistinctTextShortOrLong) {
     GenotypeDictionary dictionary;
-    const std::vector<std::string> texts = {"0/0", "0/1", "", ".", "0|1", "1234567", "12345678", "0/0/0/0/1", "0/00"};
+    const std::vector<std::string> texts = {"0/0", "0/1", "", ".", "1234567", "12345678", "0/0/0/0/1", "0/00"};
     std::vector<uint16_t> codes;
     for (const std::string& text : texts) codes.push_back(dictionary.code(text));
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -19,6 +19,10 @@ TEST(GenotypeDictionary, OneCodePerDistinctTextShortOrLong) {
         EXPECT_EQ(dictionary.text(codes[i]), texts[i]);
         for (size_t j = 0; j < i; ++j) EXPECT_NE(codes[i], codes[j]) << texts[i] << " vs " << texts[j];
     }
+    EXPECT_EQ(dictionary.size(), texts.size());
+    // Phase is dropped: a phased genotype is its unphased twin.
+    EXPECT_EQ(dictionary.code("0|1"), codes[1]);
+    EXPECT_EQ(dictionary.code("0/0|0/0|1"), codes[6]);
     EXPECT_EQ(dictionary.size(), texts.size());
 }
 
@@ -30,6 +34,48 @@ TEST(GenotypeDictionary, WhenFullNewTextsGetTheFullCodeAndKnownOnesKeepTheirs) {
     EXPECT_EQ(dictionary.code("a long new genotype"), GenotypeDictionary::kFull);
     EXPECT_EQ(dictionary.code("12/x"), 12);
     EXPECT_EQ(dictionary.size(), GenotypeDictionary::kCapacity);
+}
+
+// Each locus packs its genotypes in as few bits as its own table of codes
+// needs: every width, side by side in one chunk, comes back whole, and a
+// site of at most four genotypes costs two bits a sample.
+TEST(GenotypeMatrix, PacksEachLocusInTheBitsItsCodesNeed) {
+    const size_t samples = 700;
+    // Distinct codes per locus: 1 and 2 (1 bit), 3 and 4 (2), 5 and 16 (4),
+    // 17 and 256 (8), 257 and 700 (16), in a repeating pattern.
+    const size_t distinct[] = {1, 2, 3, 4, 5, 16, 17, 256, 257, 700, 4, 4, 4};
+    auto code = [&](size_t locus, size_t sample) {
+        const size_t kinds = distinct[locus % (sizeof distinct / sizeof distinct[0])];
+        return static_cast<uint16_t>((sample * 7919 + locus * 31) % kinds + (locus % 5) * 1000);
+    };
+    GenotypeMatrix matrix;
+    matrix.reset(samples);
+    const size_t loci = 150;
+    for (size_t locus = 0; locus < loci; ++locus) {
+        GenotypeMatrix::Row row = matrix.begin_locus();
+        for (size_t s = 0; s < samples; ++s) row.set(s, code(locus, s));
+        matrix.commit_locus();
+    }
+    matrix.seal();
+    for (size_t s = 0; s < samples; ++s) {
+        size_t next = 0;
+        matrix.for_each_locus(s, [&](size_t locus, uint16_t value) {
+            ASSERT_EQ(locus, next++);
+            ASSERT_EQ(value, code(locus, s)) << "locus " << locus << " sample " << s;
+        });
+        ASSERT_EQ(next, loci);
+    }
+
+    // Biallelic sites (0/0, 0/1, 1/1, ./.): two bits a genotype.
+    GenotypeMatrix biallelic;
+    biallelic.reset(2504);
+    for (size_t locus = 0; locus < 6400; ++locus) {
+        GenotypeMatrix::Row row = biallelic.begin_locus();
+        for (size_t s = 0; s < 2504; ++s) row.set(s, static_cast<uint16_t>((s + locus) % 4));
+        biallelic.commit_locus();
+    }
+    biallelic.seal();
+    EXPECT_LE(biallelic.packed_bytes(), 6400 * 2504 / 4 + 100 * 1000);
 }
 
 // Codes come back per sample in locus order across tiles, before and after

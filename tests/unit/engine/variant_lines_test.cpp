@@ -32,18 +32,24 @@ TEST(VariantLines, HeaderLinesAndColumnIndexesAreUpToTheCommand) {
     EXPECT_EQ(pos, 5);
     EXPECT_EQ(lines.read("##late", pos, keep), Kind::Meta);
     EXPECT_EQ(lines.read("", pos, keep), Kind::Skip);
-    EXPECT_EQ(lines.header_lines(), (std::vector<std::string>{"##keep", "##late"}));
+    lines.close_batch();
     // A later header without one of the columns keeps its earlier index.
     EXPECT_EQ(lines.read("#CHROM\tPOS\tFORMAT\tINFO", pos, keep), Kind::ColumnHeader);
     EXPECT_EQ(lines.format_index(), 2);
     EXPECT_EQ(lines.info_index(), 3);
     EXPECT_EQ(lines.filter_index(), 3);
+    lines.read("##after", pos, keep);
+    lines.close_batch();
+    // Each batch written takes the lines kept before it was closed, in order.
+    EXPECT_EQ(lines.written_batch_header(), (std::vector<std::string>{"##keep", "##late"}));
+    EXPECT_EQ(lines.written_batch_header(), (std::vector<std::string>{"##after"}));
 
     // Without a choice every header line is kept, "#C" lines too.
     engine::VariantLines all(settings);
     all.read("##a", pos);
     all.read("#CHROM\tPOS", pos);
-    EXPECT_EQ(all.header_lines(), (std::vector<std::string>{"##a", "#CHROM\tPOS"}));
+    all.close_batch();
+    EXPECT_EQ(all.written_batch_header(), (std::vector<std::string>{"##a", "#CHROM\tPOS"}));
 }
 
 TEST(VariantLines, LinesWithoutAUsablePositionAreCountedInOneWarning) {
