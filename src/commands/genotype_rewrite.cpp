@@ -29,28 +29,47 @@ inline bool contains(std::string_view text, char byte) {
     return false;
 }
 
+// Where each key's value lies in the line: [from, to) offsets, so that the
+// scan stores and the checks load plain integers (views stored in halves
+// and loaded whole stall the processor).
+struct ValueSpans {
+    uint32_t from[5] = {0, 0, 0, 0, 0};
+    uint32_t to[5] = {0, 0, 0, 0, 0};
+    std::string_view value(const char* text, int key) const {
+        return std::string_view(text + from[key], to[key] - from[key]);
+    }
+};
+
 // The checks shared by both commands, on the values of one sample column
 // (`column` holds it, its genotype ending at `genotype_end`).
-bool judge_values(std::string_view column, const std::string_view values[5], size_t genotype_end, Call& call) {
-    const std::string_view gt = values[kGT];
-    if (gt.empty() || is_dot(gt) || (gt.size() == 3 && gt[0] == '.' && gt[1] == '/' && gt[2] == '.')) return false;
-    if (unusable(values[kDP]) || unusable(values[kPL]) || unusable(values[kAD]) || unusable(values[kGQ]))
-        return false;
-
-    // Alleles: split on "/", or on "|" when "/" gives a single piece; the
-    // first two pieces count.
-    const Alleles alleles = split_alleles(gt, call_separator(gt));
-    if (alleles.count < 2) return false;
-    call.first = alleles.first;
-    call.second = alleles.second;
-    if (is_dot(call.first) || is_dot(call.second)) return false;
-
-    if (!contains(values[kAD], ',')) return false;
+bool judge_values(const char* text, std::string_view column, const ValueSpans& spans, size_t genotype_end,
+                  Call& call) {
+    const std::string_view gt = spans.value(text, kGT);
+    const auto is_separator = [](char c) { return c == '/' || c == '|'; };
+    if (gt.size() == 3 && is_separator(gt[1]) && !is_separator(gt[0]) && !is_separator(gt[2])) {
+        // The usual call, "a/b" or "a|b": one byte each side.
+        if (gt[0] == '.' || gt[2] == '.') return false;
+        call.first = gt.substr(0, 1);
+        call.second = gt.substr(2, 1);
+    } else {
+        if (gt.empty() || is_dot(gt)) return false;
+        // Alleles: split on "/", or on "|" when "/" gives a single piece; the
+        // first two pieces count.
+        const Alleles alleles = split_alleles(gt, call_separator(gt));
+        if (alleles.count < 2 || is_dot(alleles.first) || is_dot(alleles.second)) return false;
+        call.first = alleles.first;
+        call.second = alleles.second;
+    }
+    const std::string_view ad = spans.value(text, kAD);
+    const std::string_view dp = spans.value(text, kDP);
+    const std::string_view pl = spans.value(text, kPL);
+    if (unusable(dp) || unusable(pl) || unusable(ad) || unusable(spans.value(text, kGQ))) return false;
+    if (!contains(ad, ',')) return false;
     call.column = column;
     call.genotype_end = genotype_end;
-    call.ad = values[kAD];
-    call.dp = values[kDP];
-    call.pl = values[kPL];
+    call.ad = ad;
+    call.dp = dp;
+    call.pl = pl;
     return true;
 }
 
@@ -86,7 +105,7 @@ struct ColumnScan {
     const char* text;
     const signed char* key_at;
     int last;
-    std::string_view* values;
+    ValueSpans& spans;
     size_t start;  // where the current subfield starts
     int index = 0;  // its place in the column
     size_t genotype_end = 0;
@@ -94,7 +113,10 @@ struct ColumnScan {
     // The subfield ending at `at` (a ':' or the column's end).
     void close(size_t at) {
         if (index == 0) genotype_end = at;
-        if (index <= last && key_at[index] >= 0) values[key_at[index]] = std::string_view(text + start, at - start);
+        if (index <= last && key_at[index] >= 0) {
+            spans.from[key_at[index]] = static_cast<uint32_t>(start);
+            spans.to[key_at[index]] = static_cast<uint32_t>(at);
+        }
         ++index;
         start = at + 1;
     }
@@ -105,10 +127,10 @@ struct ColumnScan {
 bool read_call_from(std::string_view line, size_t begin, const FormatKeys& keys, Call& call, size_t& column_end) {
     // The subfields up to the last key, then the column's end. A key beyond
     // the column's last subfield reads as empty.
-    std::string_view values[5];
+    ValueSpans spans;
     const char* const text = line.data();
     const size_t size = line.size();
-    ColumnScan scan{text, keys.key_at.data(), keys.last, values, begin};
+    ColumnScan scan{text, keys.key_at.data(), keys.last, spans, begin};
     size_t i = begin;
 #if defined(__SSE2__)
     // 16 bytes at a time: a bit mask of the ':' and tabs, then its set bits.
@@ -124,8 +146,8 @@ bool read_call_from(std::string_view line, size_t begin, const FormatKeys& keys,
             scan.close(at);
             if (text[at] == '\t') {
                 column_end = at;
-                return judge_values(std::string_view(text + begin, at - begin), values, scan.genotype_end - begin,
-                                    call);
+                return judge_values(text, std::string_view(text + begin, at - begin), spans,
+                                    scan.genotype_end - begin, call);
             }
         }
     }
@@ -135,12 +157,13 @@ bool read_call_from(std::string_view line, size_t begin, const FormatKeys& keys,
         scan.close(i);
         if (text[i] == '\t') {
             column_end = i;
-            return judge_values(std::string_view(text + begin, i - begin), values, scan.genotype_end - begin, call);
+            return judge_values(text, std::string_view(text + begin, i - begin), spans, scan.genotype_end - begin,
+                                call);
         }
     }
     scan.close(size);  // the line's end closes the last column
     column_end = size;
-    return judge_values(std::string_view(text + begin, size - begin), values, scan.genotype_end - begin, call);
+    return judge_values(text, std::string_view(text + begin, size - begin), spans, scan.genotype_end - begin, call);
 }
 
 bool read_call(std::string_view column, const FormatKeys& keys, Call& call) {

@@ -22,7 +22,7 @@ std::string_view BatchText::keep(std::string_view line) {
     }
     if (current_ == blocks_.size()) {
         const size_t size = std::max(kBlockSize, needed);
-        blocks_.push_back({std::make_unique<char[]>(size), size});
+        blocks_.push_back({std::unique_ptr<char[]>(new char[size]), size});
         used_ = 0;
     }
     char* const at = blocks_[current_].data.get() + used_;

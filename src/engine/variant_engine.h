@@ -143,7 +143,7 @@ private:
     // main thread adds more; a task is kTask consecutive slots of one chunk.
     static constexpr size_t kTask = 16;
     static constexpr size_t kChunk = 64 * kTask;
-    static constexpr size_t kUnflushedBytes = size_t{16} << 20;
+    static constexpr size_t kUnflushedBytes = size_t{8} << 20;
     static constexpr size_t kUnflushedSlots = kChunk;
 
     // One batch: its lines, its slots (kept, with their results' storage,
@@ -172,9 +172,13 @@ private:
                 break;
             case FlushPoint::Never:
                 // Without batches, catch up now and then so the copies stay bounded.
-                if (filling_->text.held() > kUnflushedBytes || filling_->count >= kUnflushedSlots) close_batch(false);
+                if (filling_->count >= kUnflushedSlots) close_batch(false);
                 break;
         }
+        // Wide lines (thousands of samples) would make a batch of `buffer`
+        // variants hold hundreds of megabytes: it is closed early, without
+        // a progress line, once its lines fill kUnflushedBytes.
+        if (filling_->text.held() > kUnflushedBytes) close_batch(false, true);
         ++variant_number_;
         ++queued_;
         Batch& batch = *filling_;
@@ -206,12 +210,12 @@ private:
     // The batch being filled is closed: the batch before it, whose tasks
     // have had a whole batch's reading to finish, is written, and the closed
     // one goes on being judged while the next one is read.
-    void close_batch(bool progress) {
+    void close_batch(bool progress, bool part_of_a_batch = false) {
         Batch& closed = *filling_;
         submit(closed);
         closed.end_number = variant_number_;
         closed.progress = progress;
-        batch_count_ = 0;
+        if (!part_of_a_batch) batch_count_ = 0;
         command_.close_batch();
         if (in_flight_) write(*in_flight_);
         Batch* const next = in_flight_ ? in_flight_ : &batches_[1];
