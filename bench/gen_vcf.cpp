@@ -1,6 +1,6 @@
 // Seeded generator of large, realistic VCF files for the benchmarks.
 //
-//   bench_gen_vcf calls  -o FILE [--variants N] [--samples M] [--chromosomes K] [--seed S]
+//   bench_gen_vcf calls  -o FILE [--variants N] [--samples M] [--chromosomes K] [--seed S] [--format GT]
 //   bench_gen_vcf phased -o FILE --reference FASTA [--variants N] [--samples M] [--length L] [--seed S]
 //
 // calls: unphased diploid calls as a caller writes them: FORMAT GT:AD:DP:GQ:PL
@@ -9,6 +9,13 @@
 // genotypes in both usual forms, low-depth and unbalanced calls, indels and
 // multi-allelic sites. Positions grow over the whole file, so no two variants
 // share a POS even across chromosomes.
+//
+// calls --format GT: a release panel instead, as large reference cohorts
+// publish them (2,504 samples for the usual one): phased GT-only calls, no
+// missing genotypes, allele frequencies skewed harder to rare, few sites with
+// two ALT alleles, INFO AC/AF/AN/NS, every FILTER PASS. Such files are a few
+// bytes per genotype, so hundreds of thousands of variants of thousands of
+// samples stay a few GB.
 //
 // phased: a reference of one record (chr1) and phased GT-only calls whose
 // REF alleles are taken from it; records are sorted and never overlap.
@@ -183,11 +190,13 @@ struct Options {
     int chromosomes = 2;
     long length = 1000000;
     uint64_t seed = 42;
+    bool gt_only = false;  // calls --format GT
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
-                 "usage: bench_gen_vcf calls  -o FILE [--variants N] [--samples M] [--chromosomes K] [--seed S]\n"
+                 "usage: bench_gen_vcf calls  -o FILE [--variants N] [--samples M] [--chromosomes K] [--seed S] "
+                 "[--format GT]\n"
                  "       bench_gen_vcf phased -o FILE --reference FASTA [--variants N] [--samples M] "
                  "[--length L] [--seed S]\n");
     std::exit(2);
@@ -209,6 +218,8 @@ Options parse(int argc, char** argv) {
         else if (word == "--chromosomes") options.chromosomes = std::max(1, std::atoi(value.c_str()));
         else if (word == "--length") options.length = std::atol(value.c_str());
         else if (word == "--seed") options.seed = std::strtoull(value.c_str(), nullptr, 10);
+        else if (word == "--format" && value == "GT") options.gt_only = true;
+        else if (word == "--format" && value == "GT:AD:DP:GQ:PL") options.gt_only = false;
         else usage();
     }
     if (options.output.empty() || options.variants < 0 || options.samples < 1) usage();
@@ -440,6 +451,86 @@ void write_calls(const Options& options) {
     }
 }
 
+// ----------------------------------------------------------------- panel
+
+// calls --format GT: phased GT-only calls of a release panel.
+void write_panel(const Options& options) {
+    Random random(options.seed);
+    Out out(options.output.c_str());
+    const long variants = options.variants;
+    const int samples = options.samples;
+    const long span = 10000 + variants * 100 + 1000;
+
+    out << "##fileformat=VCFv4.2\n"
+        << "##FILTER=<ID=PASS,Description=\"All filters passed\">\n"
+        << "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Phased Genotype\">\n"
+        << "##INFO=<ID=AC,Number=A,Type=Integer,Description=\"Allele count in genotypes\">\n"
+        << "##INFO=<ID=AF,Number=A,Type=Float,Description=\"Allele Frequency\">\n"
+        << "##INFO=<ID=AN,Number=1,Type=Integer,Description=\"Total number of alleles in called genotypes\">\n"
+        << "##INFO=<ID=NS,Number=1,Type=Integer,Description=\"Number of samples with data\">\n";
+    for (int c = 0; c < options.chromosomes; ++c)
+        out << "##contig=<ID=chr" << (c + 1) << ",length=" << span << ">\n";
+    out << "##source=bench_gen_vcf seed=" << static_cast<long>(options.seed) << " format=GT\n";
+    out << "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
+    for (int s = 0; s < samples; ++s) out << '\t' << sample_name(s);
+    out << '\n';
+
+    std::string columns(static_cast<size_t>(samples) * 4, '\t');
+    long position = 10000;
+    const long per_chromosome = std::max(1L, (variants + options.chromosomes - 1) / options.chromosomes);
+    for (long v = 0; v < variants; ++v) {
+        position += random.between(1, 199);
+        const int chromosome = static_cast<int>(v / per_chromosome) + 1;
+
+        std::string ref(1, kBases[random.next() & 3]), alt;
+        int n_alleles = 2;
+        double kind = random.uniform();
+        if (kind < 0.90) {
+            alt = std::string(1, other_base(random, ref[0]));
+        } else if (kind < 0.94) {
+            ref += random_bases(random, random.between(1, 5));
+            alt = ref.substr(0, 1);
+        } else if (kind < 0.98) {
+            alt = ref + random_bases(random, random.between(1, 5));
+        } else {
+            n_alleles = 3;
+            char a = other_base(random, ref[0]), b;
+            do b = other_base(random, ref[0]);
+            while (b == a);
+            alt = std::string(1, a) + "," + b;
+        }
+        // Most variants of a large panel are rare: the share of ALT alleles
+        // is drawn as the cube of a uniform number.
+        double q = random.uniform();
+        q = q * q * q * 0.9 + 0.0002;
+        const double second = n_alleles == 3 ? q * random.uniform(0.2, 0.8) : 0;  // share of the second ALT
+        long ac[3] = {0, 0, 0};
+        for (int s = 0; s < samples; ++s) {
+            char* p = &columns[static_cast<size_t>(s) * 4 + 1];
+            for (int h = 0; h < 2; ++h) {
+                double x = random.uniform();
+                int allele = x >= q ? 0 : x < second ? 2 : 1;
+                ++ac[allele];
+                p[h * 2] = static_cast<char>('0' + allele);
+            }
+            p[1] = '|';
+        }
+        const long an = 2L * samples;
+        out << "chr" << chromosome << '\t' << position << '\t';
+        if (random.chance(0.9)) out << "rs" << static_cast<long>(random.between(1000, 199999999));
+        else out << '.';
+        out << '\t' << ref << '\t' << alt << "\t100\tPASS\tAC=" << ac[1];
+        if (n_alleles == 3) out << ',' << ac[2];
+        out << ";AF=";
+        out.fixed(static_cast<double>(ac[1]) / an, 6);
+        if (n_alleles == 3) {
+            out << ',';
+            out.fixed(static_cast<double>(ac[2]) / an, 6);
+        }
+        out << ";AN=" << an << ";NS=" << samples << "\tGT" << columns << '\n';
+    }
+}
+
 // ----------------------------------------------------------------- phased
 
 void write_phased(const Options& options) {
@@ -502,7 +593,8 @@ void write_phased(const Options& options) {
 
 int main(int argc, char** argv) {
     Options options = parse(argc, argv);
-    if (options.mode == "calls") write_calls(options);
+    if (options.mode == "calls" && options.gt_only) write_panel(options);
+    else if (options.mode == "calls") write_calls(options);
     else write_phased(options);
     return 0;
 }
