@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "io/region_window.h"
@@ -204,6 +205,11 @@ bool reads(const Command& command, const char* word) {
 
 Settings read_command_line(const std::vector<std::string>& words, const Command* command, Console& console) {
     Settings settings;
+    // The environment may bound the conversions' genotype table (megabytes).
+    if (const char* megabytes = std::getenv("ALLEQ_TABLE_MEMORY")) {
+        int value = 0;
+        if (read_int(megabytes, value) && value >= 0) settings.table_memory = static_cast<uint64_t>(value) << 20;
+    }
     for (const std::string& word : words) {
         size_t value_at = 0;
         const OptionWord* option = find_option(word, value_at);

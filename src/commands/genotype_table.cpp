@@ -46,6 +46,28 @@ uint16_t GenotypeDictionary::long_code(std::string_view text) {
     return code;
 }
 
+GenotypeMatrix::GenotypeMatrix() = default;
+GenotypeMatrix::~GenotypeMatrix() = default;
+
+void GenotypeMatrix::spill_beside(const std::string& output, Console& console, uint64_t limit) {
+    spill_beside_ = output;
+    console_ = &console;
+    limit_ = limit;
+}
+
+bool GenotypeMatrix::seal() {
+    if (loci_ > stored_) store_tile();
+    if (!spill_ || spill_failed_) return !spill_failed_;
+    const char* base = spill_->map();
+    if (!base) {
+        spill_failed_ = true;
+        return false;
+    }
+    for (Chunk& chunk : chunks_)
+        if (!chunk.data) chunk.bytes = reinterpret_cast<const uint8_t*>(base) + chunk.spilled_at;
+    return true;
+}
+
 void GenotypeMatrix::reset(size_t samples) {
     samples_ = samples;
     loci_ = stored_ = packed_bytes_ = 0;
@@ -68,6 +90,25 @@ unsigned width_for(size_t distinct) {
 }
 
 }  // namespace
+
+// Moves a packed chunk's bits to the spill file (made at the first one).
+void GenotypeMatrix::spill(Chunk& chunk, size_t size) {
+    if (!spill_) {
+        spill_ = std::make_unique<ScratchFile>(spill_beside_, *console_);
+        if (!spill_->ok()) {
+            spill_failed_ = true;
+            return;
+        }
+    }
+    chunk.spilled_at = spill_->written();
+    spill_->write(std::string_view(reinterpret_cast<const char*>(chunk.data.get()), size));
+    if (!spill_->ok()) {
+        spill_failed_ = true;
+        return;
+    }
+    chunk.data.reset();
+    chunk.bytes = nullptr;
+}
 
 void GenotypeMatrix::store_tile() {
     Chunk chunk;
@@ -124,6 +165,8 @@ void GenotypeMatrix::store_tile() {
     }
     packed_bytes_ += size + chunk.table.size() * sizeof(uint16_t);
     chunk.table.shrink_to_fit();
+    chunk.bytes = chunk.data.get();
+    if (packed_bytes_ > limit_ && !spill_failed_) spill(chunk, size);
     chunks_.push_back(std::move(chunk));
     stored_ = loci_;
 }
@@ -248,7 +291,8 @@ void read_genotype_table(const std::string& path, int threads, const RegionWindo
         if (hooks.keep) hooks.keep(columns);
         table.genotypes.commit_locus();
     }
-    table.genotypes.seal();
+    // A spilled table that cannot be read back is as unusable as the input.
+    if (!table.genotypes.seal()) table.unreadable = true;
     if (reader.failed()) {
         report_unreadable_input(reader, path, console);
         table.unreadable = true;
@@ -313,6 +357,7 @@ bool load_genotypes_for_writing(const std::string& command_word, const Settings&
     console.title(command_word);
     console.say(2, "Loading data ...", Line::Open);
 
+    table.genotypes.spill_beside(settings.v_output, console, settings.table_memory);
     read_genotype_table_by_position(settings, table, console);
     table.malformed.report(console);
     if (table.unreadable) return false;

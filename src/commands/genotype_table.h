@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "io/output_set.h"
 #include "io/region_window.h"
 
 class Console;
@@ -81,7 +83,14 @@ private:
 // packed every 64 loci.
 class GenotypeMatrix {
 public:
+    GenotypeMatrix();
+    ~GenotypeMatrix();
     void reset(size_t samples);
+
+    // Once the packed chunks hold `limit` bytes, later chunks go to a hidden
+    // temporary file beside `output` and are read back through the page
+    // cache: a table larger than the memory it may take does not end the run.
+    void spill_beside(const std::string& output, Console& console, uint64_t limit);
     size_t samples() const { return samples_; }
     size_t loci() const { return loci_; }
     // Bytes held by the packed chunks (for measurements).
@@ -98,15 +107,14 @@ public:
         if (++loci_ - stored_ == kTile) store_tile();
     }
     // Stores the last loci; call once all loci are in, before for_each_locus.
-    void seal() {
-        if (loci_ > stored_) store_tile();
-    }
+    // False when a spilled table cannot be read back (a warning is given).
+    bool seal();
 
     // Calls visit(locus, code) for every locus of `sample`, in locus order.
     template <typename Visit>
     void for_each_locus(size_t sample, Visit&& visit) const {
         for (const Chunk& chunk : chunks_) {
-            const uint8_t* bytes = chunk.data.get() + sample * chunk.bytes_per_sample;
+            const uint8_t* bytes = chunk.bytes + sample * chunk.bytes_per_sample;
             uint64_t bits = 0;  // read but not yet used, lowest first
             unsigned held = 0;
             for (size_t i = 0; i < chunk.loci; ++i) {
@@ -135,9 +143,12 @@ private:
         uint8_t width[kTile];         // bits per genotype at each locus
         uint32_t table_at[kTile];     // where each locus's codes begin in `table`
         std::vector<uint16_t> table;  // the codes each locus holds, in its own order
-        std::unique_ptr<uint8_t[]> data;
+        std::unique_ptr<uint8_t[]> data;  // the packed bits, unless spilled
+        uint64_t spilled_at = 0;          // where they lie in the spill file
+        const uint8_t* bytes = nullptr;   // the packed bits, wherever they are
     };
     void store_tile();
+    void spill(Chunk& chunk, size_t size);
 
     size_t samples_ = 0;
     size_t loci_ = 0;
@@ -149,6 +160,12 @@ private:
     std::vector<uint16_t> local_of_;    // per code: its place in that locus's table
     uint32_t locus_stamp_ = 0;
     std::vector<Chunk> chunks_;
+    // The spill file, made when the packed bits first pass the limit.
+    std::string spill_beside_;
+    Console* console_ = nullptr;
+    uint64_t limit_ = UINT64_MAX;
+    std::unique_ptr<ScratchFile> spill_;
+    bool spill_failed_ = false;
 };
 
 // The first two allele codes of a genotype text, cut at "/" or "|" alike

@@ -75,6 +75,7 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
     console.say(2, "Loading data ...", Line::Open);
 
     GenotypeTable table;
+    table.genotypes.spill_beside(settings.v_output, console, settings.table_memory);
     std::string markers;       // the marker file, one line per kept site
     std::vector<char> letters;  // REF, ALT, 'N' for each kept site
     LocusHooks hooks;

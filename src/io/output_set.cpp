@@ -1,6 +1,7 @@
 #include "io/output_set.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +159,7 @@ ScratchFile::ScratchFile(const std::string& output, Console& console)
 }
 
 ScratchFile::~ScratchFile() {
+    if (mapped_) ::munmap(mapped_, mapped_size_);
     file_.close();
     if (fd_ >= 0) ::close(fd_);
     if (path_.empty()) return;
@@ -179,6 +181,21 @@ bool ScratchFile::copy_to(OutputFile& out) {
         if (count == 0) return true;
         out.write(std::string_view(block.data(), static_cast<size_t>(count)));
     }
+}
+
+const char* ScratchFile::map() {
+    file_.flush();
+    if (!ok()) return nullptr;
+    if (written_ == 0) return "";
+    void* at = ::mmap(nullptr, written_, PROT_READ, MAP_SHARED, fd_, 0);
+    if (at == MAP_FAILED) {
+        file_.fail("read back", errno);
+        return nullptr;
+    }
+    if (mapped_) ::munmap(mapped_, mapped_size_);
+    mapped_ = at;
+    mapped_size_ = written_;
+    return static_cast<const char*>(at);
 }
 
 bool outputs_are_clear(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,

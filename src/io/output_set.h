@@ -5,6 +5,7 @@
 // file under a final name.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,16 +63,26 @@ public:
     ScratchFile& operator=(const ScratchFile&) = delete;
 
     bool ok() const { return file_.ok() && fd_ >= 0; }
-    void write(std::string_view text) { file_.write(text); }
+    void write(std::string_view text) {
+        file_.write(text);
+        written_ += text.size();
+    }
+    uint64_t written() const { return written_; }
     // Appends everything written so far to `out`; false when it could not
     // be read back (a warning is given).
     bool copy_to(OutputFile& out);
+    // Everything written so far, mapped into memory (read only, valid while
+    // the file lives); nullptr when that fails (a warning is given).
+    const char* map();
 
 private:
     std::string path_;
     int fd_ = -1;  // a reading descriptor of the same file
     OutputFile file_;
     Console& console_;
+    uint64_t written_ = 0;
+    void* mapped_ = nullptr;
+    uint64_t mapped_size_ = 0;
 };
 
 // Refuses a run whose outputs would overwrite one of its inputs, or each

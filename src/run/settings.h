@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -13,6 +14,11 @@ extern const char* const Program_version;
 extern const char* const Program_author;
 extern const char* const Program_contact;
 extern const char* const Program_website;
+
+// The memory the conversions' genotype table may take before it moves to a
+// file: half the physical memory, or of the memory limit of the process's
+// control group when that is smaller.
+uint64_t default_table_memory();
 
 // Half the hardware threads (the default of threads= and its fallback).
 inline int default_threads() { return static_cast<int>(std::thread::hardware_concurrency() / 2); }
@@ -57,4 +63,7 @@ struct Settings {
     float v_rprs_max = 3.5f;                // RPRS_max=
     int v_quiet = 0;                        // --quiet
     int keep_info = 0;                      // --info
+
+    // Not an option: ALLEQ_TABLE_MEMORY (megabytes) in the environment.
+    uint64_t table_memory = default_table_memory();
 };

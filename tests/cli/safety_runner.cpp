@@ -305,6 +305,22 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, Interrupted, ::testing::ValuesIn(kInterrup
                              return std::string(info.param.name);
                          });
 
+// A genotype table larger than the memory it may take moves to a hidden
+// file beside the output and is read back from there: the same files, and
+// nothing left behind.
+TEST(TableSpill, ConversionsGiveTheSameFilesFromTheSpillFile) {
+    WorkDir dir("spill");
+    for (const char* command : {"haploview", "arlequin", "genepop"}) {
+        const std::vector<std::string> in_memory = {command, "input=calls.vcf", "output=memory.out", "--quiet"};
+        const std::vector<std::string> spilled = {command, "input=calls.vcf", "output=spilled.out", "--quiet"};
+        ASSERT_EQ(cli_test::run_alleq(ALLEQ_BINARY, in_memory, dir.path()).status, 0);
+        const cli_test::Output result = run_with(spilled, dir.path(), [] { setenv("ALLEQ_TABLE_MEMORY", "0", 1); });
+        EXPECT_EQ(result.status, 0) << command;
+        EXPECT_EQ(read_file(dir.path() / "spilled.out"), read_file(dir.path() / "memory.out")) << command;
+        EXPECT_TRUE(dir.hidden().empty()) << command;
+    }
+}
+
 // ------------------------------------------------------------ standard streams
 
 TEST(StandardStreams, ClosedOrBrokenConsoleChangesNoOutput) {
