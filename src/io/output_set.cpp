@@ -103,7 +103,17 @@ bool OutputSet::create(Output& output) {
         return false;
     }
     register_temporary(output.temporary);
-    if (exists) ::fchmod(fd, status.st_mode & 07777);
+    if (exists) {
+        ::fchmod(fd, status.st_mode & 07777);
+        // The older file stays until the new one replaces it; its cached
+        // pages need not: handing them back now lets the new file's pages be
+        // made from them, as rewriting the file in place would.
+        const int older = ::open(output.target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (older >= 0) {
+            ::posix_fadvise(older, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(older);
+        }
+    }
     return output.file->attach(fd);
 }
 
