@@ -250,13 +250,19 @@ public:
     }
 
     long read(char* destination, size_t capacity) override {
-        // Whole records are formatted into the text and handed out from it.
-        while (text_.l - taken_ < capacity && !at_end_ && !failed_) format_next();
+        // Whole records are formatted into the text and handed out from it;
+        // what is left of the text moves to its front first, so that it
+        // never grows past one read and a record.
+        if (taken_ > 0) {
+            std::memmove(text_.s, text_.s + taken_, text_.l - taken_);
+            text_.l -= taken_;
+            taken_ = 0;
+        }
+        while (text_.l < capacity && !at_end_ && !failed_) format_next();
         const size_t count = std::min(capacity, text_.l - taken_);
         if (count == 0 && failed_) return -1;
         std::memcpy(destination, text_.s + taken_, count);
         taken_ += count;
-        if (taken_ == text_.l) taken_ = text_.l = 0;
         return static_cast<long>(count);
     }
 
