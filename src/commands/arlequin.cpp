@@ -14,16 +14,14 @@
 namespace {
 
 std::vector<HelpOption> help_arlequin(const Settings&) {
-    return {
-        {"input", "the input VCF file [mandatory]"},
-        {"output", "the ARP file to be created"},
-        {"chr", "the chromosome to be considered"},
-        {"start", "start processing from this position"},
-        {"end", "process variants to this position"},
-        {"region", "chr:start-end, the three above at once"},
-        {"pop", "file with sample definition, one per line. E.g. HG000096,CEU"},
-        {"--quiet", "quiet mode"},
-    };
+    return help_lines({
+        {
+            {"input", "the input VCF file [mandatory]"},
+            {"output", "the ARP file to be created"},
+        },
+        window_help(),
+        {kPopulationHelp, kQuietHelp},
+    });
 }
 
 std::vector<std::string> arlequin_outputs(const Settings& settings, const std::string&) { return {settings.v_output}; }
@@ -157,7 +155,7 @@ const Command arlequin_command = {
     "recode VCF to ARP for Arlequin",
     CommandFamily::Conversion,
     {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "pop="},
-    {{&Settings::v_input, kInputMissing}, {&Settings::v_pop, "The POP file could not be found.", true}},
+    {{&Settings::v_input, kInputMissing}, kPopulationInput},
     ".arp",
     help_arlequin,
     arlequin_outputs,

@@ -45,19 +45,17 @@ bool DepthCheck::operator()(Call& call) const {
 namespace {
 
 std::vector<HelpOption> help_checkad(const Settings& settings) {
-    return {
-        {"input", "the input VCF file [mandatory]"},
-        {"output", "the VCF file to be created"},
-        {"alpha", "minimum depth of coverage to accept homozygosity (default: " + std::to_string(settings.alpha) + ")"},
-        {"delta", "minimum proportion to accept heterozygosis (default: " + format_float(settings.delta) + ")"},
-        {"chr", "the chromosome to be considered"},
-        {"start", "start processing from this position"},
-        {"end", "process variants to this position"},
-        {"region", "chr:start-end, the three above at once"},
-        {"buffer", "buffer size (default: " + std::to_string(settings.buffer) + " variants)"},
-        {"threads", "number of additional threads (default: " + std::to_string(settings.v_threads) + ")"},
-        {"--quiet", "quiet mode"},
-    };
+    return help_lines({
+        {
+            {"input", "the input VCF file [mandatory]"},
+            {"output", "the VCF file to be created"},
+            {"alpha", "minimum depth of coverage to accept homozygosity (default: " + std::to_string(settings.alpha) + ")"},
+            {"delta", "minimum proportion to accept heterozygosis (default: " + format_float(settings.delta) + ")"},
+        },
+        window_help(),
+        batch_help(settings),
+        {kQuietHelp},
+    });
 }
 
 void check_checkad(const Settings& settings, Console& console, OutputSet& outputs) {

@@ -124,18 +124,16 @@ bool LikelihoodCheck::operator()(Call& call) const {
 namespace {
 
 std::vector<HelpOption> help_checkpl(const Settings& settings) {
-    return {
-        {"input", "the input VCF file [mandatory]"},
-        {"output", "the VCF file to be created"},
-        {"gl", "the minimum genotype likelihood (default: " + format_float(settings.v_gl) + ")"},
-        {"chr", "the chromosome to be considered"},
-        {"start", "start processing from this position"},
-        {"end", "process variants to this position"},
-        {"region", "chr:start-end, the three above at once"},
-        {"buffer", "buffer size (default: " + std::to_string(settings.buffer) + " variants)"},
-        {"threads", "number of additional threads (default: " + std::to_string(settings.v_threads) + ")"},
-        {"--quiet", "quiet mode"},
-    };
+    return help_lines({
+        {
+            {"input", "the input VCF file [mandatory]"},
+            {"output", "the VCF file to be created"},
+            {"gl", "the minimum genotype likelihood (default: " + format_float(settings.v_gl) + ")"},
+        },
+        window_help(),
+        batch_help(settings),
+        {kQuietHelp},
+    });
 }
 
 void check_checkpl(const Settings& settings, Console& console, OutputSet& outputs) {

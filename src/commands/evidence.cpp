@@ -619,23 +619,22 @@ void print_summary_line(Console& console, const char* label, int value) {
 }
 
 std::vector<HelpOption> help_evidence(const Settings& settings) {
-    return {
-        {"input", "the input VCF file"},
-        {"output", "the VCF file to be created"},
-        {"chr", "the chromosome to be considered"},
-        {"start", "start processing from this position"},
-        {"end", "process variants to this position"},
-        {"region", "chr:start-end, the three above at once"},
-        {"reference", "VCF with known variants"},
-        {"mincov", "minimal depth of coverage (default: " + std::to_string(settings.min_cov) + ")"},
-        {"minprop", "min depth proportion to consider (default: " + format_float(settings.min_proportion) + ")"},
-        {"maxmiss", "max missing allele proportion per variant (default: " +
-                        format_float(settings.max_missing_per_variant) + ")"},
-        {"buffer", "buffer size (default: " + std::to_string(settings.buffer) + " variants)"},
-        {"threads", "number of additional threads (default: " + std::to_string(settings.v_threads) + ")"},
-        {"--quiet", "quiet mode"},
-        {"--info", "keep original info data and the new one"},
-    };
+    return help_lines({
+        {
+            {"input", "the input VCF file"},
+            {"output", "the VCF file to be created"},
+        },
+        window_help(),
+        {
+            {"reference", "VCF with known variants"},
+            {"mincov", "minimal depth of coverage (default: " + std::to_string(settings.min_cov) + ")"},
+            {"minprop", "min depth proportion to consider (default: " + format_float(settings.min_proportion) + ")"},
+            {"maxmiss", "max missing allele proportion per variant (default: " +
+                            format_float(settings.max_missing_per_variant) + ")"},
+        },
+        batch_help(settings),
+        {kQuietHelp, {"--info", "keep original info data and the new one"}},
+    });
 }
 
 void check_variants(const Settings& settings, Console& console, OutputSet& outputs) {

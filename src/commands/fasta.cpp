@@ -13,16 +13,15 @@
 namespace {
 
 std::vector<HelpOption> help_fasta(const Settings&) {
-    return {
-        {"input", "the input VCF file [mandatory]"},
-        {"reference", "a reference sequence in fasta format [madatory]"},
-        {"output", "the fasta file to be created"},
-        {"chr", "the chromosome to be considered"},
-        {"start", "start processing from this position"},
-        {"end", "process variants to this position"},
-        {"region", "chr:start-end, the three above at once"},
-        {"--quiet", "quiet mode"},
-    };
+    return help_lines({
+        {
+            {"input", "the input VCF file [mandatory]"},
+            {"reference", "a reference sequence in fasta format [madatory]"},
+            {"output", "the fasta file to be created"},
+        },
+        window_help(),
+        {kQuietHelp},
+    });
 }
 
 std::vector<std::string> fasta_outputs(const Settings& settings, const std::string&) { return {settings.v_output}; }

@@ -14,16 +14,15 @@
 namespace {
 
 std::vector<HelpOption> help_filter(const Settings&) {
-    return {
-        {"input", "the input VCF file [mandatory]"},
-        {"output", "the VCF file to be created"},
-        {"tag", "PASS (default: PASS)"},
-        {"chr", "the chromosome to be considered"},
-        {"start", "start processing from this position"},
-        {"end", "process variants to this position"},
-        {"region", "chr:start-end, the three above at once"},
-        {"--quiet", "quiet mode"},
-    };
+    return help_lines({
+        {
+            {"input", "the input VCF file [mandatory]"},
+            {"output", "the VCF file to be created"},
+            {"tag", "PASS (default: PASS)"},
+        },
+        window_help(),
+        {kQuietHelp},
+    });
 }
 
 std::vector<std::string> filter_outputs(const Settings& settings, const std::string&) { return {settings.v_output}; }
@@ -33,17 +32,13 @@ void check_filter(const Settings& settings, Console& console, OutputSet& outputs
     split_fields(settings.tag, ',', tags);
     OutputFile& output = outputs.file(0);
 
-    console.title("filter");
-    console.say(2, "Loading and processing ...", Line::Open);
-
-    const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
-    MalformedLines malformed;
+    console.start_pass("filter");
+    LinePass pass(settings.v_input, settings.v_threads, settings.v_chr, settings.vstart, settings.vend);
     int filter_index = 0;
     int kept = 0;
     std::vector<std::string_view> columns;
     std::string_view line;
-    LineReader reader(settings.v_input, settings.v_threads, &window);
-    while (reader.next(line)) {
+    while (pass.reader.next(line)) {
         const LineKind kind = classify_line(line);
         if (kind == LineKind::Empty) continue;
         if (kind != LineKind::Data) {
@@ -57,11 +52,11 @@ void check_filter(const Settings& settings, Console& console, OutputSet& outputs
         // Only the leading columns matter here: CHROM, POS and FILTER.
         const size_t needed = std::max<size_t>(static_cast<size_t>(filter_index), 1) + 1;
         split_leading_fields(line, '\t', needed, columns);
-        const WindowVerdict verdict = window.judge(columns, malformed);
+        const WindowVerdict verdict = pass.window.judge(columns, pass.malformed);
         if (verdict == WindowVerdict::Skip) continue;
         if (verdict == WindowVerdict::Stop) break;
         if (columns.size() <= static_cast<size_t>(filter_index)) {
-            malformed.too_few_columns();
+            pass.malformed.too_few_columns();
             continue;
         }
         const std::string_view filter_value = columns[static_cast<size_t>(filter_index)];
@@ -73,11 +68,7 @@ void check_filter(const Settings& settings, Console& console, OutputSet& outputs
             }
         }
     }
-    report_unreadable_input(reader, settings.v_input, console);
-    malformed.report(console);
-
-    // An input that gave no line at all leaves nothing behind.
-    if (reader.unusable() || !outputs.commit()) return;
+    if (!pass.finish(console) || !outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
     console.say(2, "Number of kept variants: " + std::to_string(kept));
     console.say(2, "Output file: " + settings.v_output);

@@ -14,16 +14,14 @@
 namespace {
 
 std::vector<HelpOption> help_genepop(const Settings&) {
-    return {
-        {"input", "the input VCF file [mandatory]"},
-        {"output", "the output file to be created"},
-        {"chr", "the chromosome to be considered"},
-        {"start", "start processing from this position"},
-        {"end", "process variants to this position"},
-        {"region", "chr:start-end, the three above at once"},
-        {"pop", "file with sample definition, one per line. E.g. HG000096,CEU"},
-        {"--quiet", "quiet mode"},
-    };
+    return help_lines({
+        {
+            {"input", "the input VCF file [mandatory]"},
+            {"output", "the output file to be created"},
+        },
+        window_help(),
+        {kPopulationHelp, kQuietHelp},
+    });
 }
 
 std::vector<std::string> genepop_outputs(const Settings& settings, const std::string&) { return {settings.v_output}; }
@@ -129,7 +127,7 @@ const Command genepop_command = {
     "recode VCF to GenePop format",
     CommandFamily::Conversion,
     {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "pop="},
-    {{&Settings::v_input, kInputMissing}, {&Settings::v_pop, "The POP file could not be found.", true}},
+    {{&Settings::v_input, kInputMissing}, kPopulationInput},
     ".genepop.txt",
     help_genepop,
     genepop_outputs,

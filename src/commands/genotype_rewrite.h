@@ -265,8 +265,7 @@ void run_command(const char* title_word, JudgeCall judge_call, const SummaryLabe
                  const Settings& settings, Console& console, OutputSet& outputs) {
     OutputFile& vcf = outputs.file(0);
     OutputFile& log = outputs.file(1);
-    console.title(title_word);
-    console.say(2, "Loading and processing ...", Line::Open);
+    console.start_pass(title_word);
 
     RewriteCommand<JudgeCall> command(settings, judge_call, vcf, log);
     engine::Options options;

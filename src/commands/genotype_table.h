@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "io/output_set.h"
+#include "run/command.h"
 #include "io/region_window.h"
 
 class Console;
@@ -221,6 +222,11 @@ void read_genotype_table_by_position(const Settings& settings, GenotypeTable& ta
 // run) when there is nothing to write.
 bool load_genotypes_for_writing(const std::string& command_word, const Settings& settings, GenotypeTable& table,
                                 Console& console);
+
+// The population file option of arlequin and genepop: its help line, and
+// the check that it exists when named.
+inline const HelpOption kPopulationHelp = {"pop", "file with sample definition, one per line. E.g. HG000096,CEU"};
+inline const InputCheck kPopulationInput = {&Settings::v_pop, "The POP file could not be found.", true};
 
 // Population file: "sample,population" per line. Populations in byte-wise
 // order of their names; samples in file order. Lines that are empty or hold

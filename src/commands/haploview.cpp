@@ -14,15 +14,14 @@
 namespace {
 
 std::vector<HelpOption> help_haploview(const Settings&) {
-    return {
-        {"input", "the input VCF file [mandatory]"},
-        {"output", "the PED file to be created"},
-        {"chr", "the chromosome to be considered"},
-        {"start", "start processing from this position"},
-        {"end", "process variants to this position"},
-        {"region", "chr:start-end, the three above at once"},
-        {"--quiet", "quiet mode"},
-    };
+    return help_lines({
+        {
+            {"input", "the input VCF file [mandatory]"},
+            {"output", "the PED file to be created"},
+        },
+        window_help(),
+        {kQuietHelp},
+    });
 }
 
 enum HaploviewOutput { kPed, kMarkers };

@@ -68,23 +68,24 @@ void hard_filter_info(std::string_view info, const Settings& settings, std::stri
 namespace {
 
 std::vector<HelpOption> help_hard_filter(const Settings& settings) {
-    return {
-        {"input", "the input VCF file [mandatory]"},
-        {"output", "the VCF file to be created"},
-        {"chr", "the chromosome to be considered"},
-        {"start", "start processing from this position"},
-        {"end", "process variants to this position"},
-        {"region", "chr:start-end, the three above at once"},
-        {"QD", "QualByDepth threshold [default: " + format_float(settings.v_qd) + "]"},
-        {"FS", "FisherStrand [default: " + format_float(settings.v_fs) + "]"},
-        {"SOR", "StrandOddsRatio [default: " + format_float(settings.v_sor) + "]"},
-        {"MQ", "RMSMappingQuality [default: " + format_float(settings.v_mq) + "]"},
-        {"MQR_min", "MQRankSum/MappingQualityRankSumTest [default: " + format_float(settings.v_mqr_min) + "]"},
-        {"MQR_max", "MQRankSum/MappingQualityRankSumTest [default: " + format_float(settings.v_mqr_max) + "]"},
-        {"RPRS_min", "ReadPosRankSumTest [default: " + format_float(settings.v_rprs_min) + "]"},
-        {"RPRS_max", "ReadPosRankSumTest [default: " + format_float(settings.v_rprs_max) + "]"},
-        {"--quiet", "quiet mode"},
-    };
+    return help_lines({
+        {
+            {"input", "the input VCF file [mandatory]"},
+            {"output", "the VCF file to be created"},
+        },
+        window_help(),
+        {
+            {"QD", "QualByDepth threshold [default: " + format_float(settings.v_qd) + "]"},
+            {"FS", "FisherStrand [default: " + format_float(settings.v_fs) + "]"},
+            {"SOR", "StrandOddsRatio [default: " + format_float(settings.v_sor) + "]"},
+            {"MQ", "RMSMappingQuality [default: " + format_float(settings.v_mq) + "]"},
+            {"MQR_min", "MQRankSum/MappingQualityRankSumTest [default: " + format_float(settings.v_mqr_min) + "]"},
+            {"MQR_max", "MQRankSum/MappingQualityRankSumTest [default: " + format_float(settings.v_mqr_max) + "]"},
+            {"RPRS_min", "ReadPosRankSumTest [default: " + format_float(settings.v_rprs_min) + "]"},
+            {"RPRS_max", "ReadPosRankSumTest [default: " + format_float(settings.v_rprs_max) + "]"},
+        },
+        {kQuietHelp},
+    });
 }
 
 // The FILTER codes the tests can set, each with the rule it stands for.
@@ -141,11 +142,8 @@ void check_hard_filter(const Settings& settings, Console& console, OutputSet& ou
     OutputFile& output = outputs.file(0);
     OutputFile& log = outputs.file(1);
 
-    console.title("hfilter");
-    console.say(2, "Loading and processing ...", Line::Open);
-
-    const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
-    MalformedLines malformed;
+    console.start_pass("hfilter");
+    LinePass pass(settings.v_input, settings.v_threads, settings.v_chr, settings.vstart, settings.vend);
     int filter_index = 0;
     int info_index = 0;
     int passing = 0;
@@ -155,9 +153,7 @@ void check_hard_filter(const Settings& settings, Console& console, OutputSet& ou
     std::vector<std::string> declared;  // FILTER IDs of the input's header
     std::vector<std::string_view> columns;
     std::string_view line;
-    // With chr= an indexed BGZF input is entered at the chromosome.
-    LineReader reader(settings.v_input, settings.v_threads, &window);
-    while (reader.next(line)) {
+    while (pass.reader.next(line)) {
         const LineKind kind = classify_line(line);
         if (kind == LineKind::Empty) continue;
         if (kind == LineKind::Meta) {
@@ -189,11 +185,11 @@ void check_hard_filter(const Settings& settings, Console& console, OutputSet& ou
         const size_t needed =
             std::max({size_t{5}, static_cast<size_t>(filter_index) + 1, static_cast<size_t>(info_index) + 1});
         split_leading_fields(line, '\t', needed, columns);
-        const WindowVerdict verdict = window.judge(columns, malformed);
+        const WindowVerdict verdict = pass.window.judge(columns, pass.malformed);
         if (verdict == WindowVerdict::Skip) continue;
         if (verdict == WindowVerdict::Stop) break;
         if (columns.size() < needed) {
-            malformed.too_few_columns();
+            pass.malformed.too_few_columns();
             continue;
         }
 
@@ -215,12 +211,8 @@ void check_hard_filter(const Settings& settings, Console& console, OutputSet& ou
             ++failing;
         }
     }
-    report_unreadable_input(reader, settings.v_input, console);
-    malformed.report(console);
-
+    if (!pass.finish(console) || !outputs.commit()) return;
     // 0 of 0 lines passing reads as 0 %, not as nan.
-    // An input that gave no line at all leaves nothing behind.
-    if (reader.unusable() || !outputs.commit()) return;
     const int tested = passing + failing;
     const float percentage = tested == 0 ? 0.0f : static_cast<float>(passing) / static_cast<float>(tested) * 100.0f;
     console.say(2, "Loading and processing ... done");

@@ -291,8 +291,7 @@ void report_error(const LineReader& reader, const Settings& settings, Console& c
 }
 
 void check_statistics(const Settings& settings, Console& console, OutputSet& outputs) {
-    console.title("statistics");
-    console.say(2, "Loading and processing ...", Line::Open);
+    console.start_pass("statistics");
 
     ScratchFile rows(settings.v_output, console);
     if (!rows.ok()) return;

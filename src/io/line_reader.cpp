@@ -203,3 +203,9 @@ void report_unreadable_input(const LineReader& reader, const std::string& path, 
     console.warn("The input file could not be read: " + path + " (" + reader.error() + ")");
     console.fail();
 }
+
+bool LinePass::finish(Console& console) {
+    report_unreadable_input(reader, path_, console);
+    malformed.report(console);
+    return !reader.unusable();
+}

@@ -12,9 +12,9 @@
 
 #include "io/byte_source.h"
 #include "io/input_source.h"
+#include "io/region_window.h"
 
 class Console;
-class RegionWindow;
 
 // Lines of a file: the text up to, not including, each "\n". A "\r" before
 // the "\n" stays in the line; a last line without "\n" is a line too, but
@@ -91,3 +91,24 @@ private:
 // (the command has by then behaved as for a file that ended there); an index
 // that did not fit is noted too.
 void report_unreadable_input(const LineReader& reader, const std::string& path, Console& console);
+
+// One pass of a command over its input VCF through the region window: the
+// reader (entered through an index when the window names a chromosome), the
+// window, and the lines it could not use.
+struct LinePass {
+    LinePass(const std::string& path, int threads, const std::string& chromosome, const std::string& start,
+             const std::string& end)
+        : window(chromosome, start, end), reader(path, threads, &window), path_(path) {}
+
+    // After the pass: the warnings for an input that failed and for the
+    // lines skipped. False when the input gave no line at all, so that the
+    // command leaves nothing behind.
+    bool finish(Console& console);
+
+    RegionWindow window;
+    MalformedLines malformed;
+    LineReader reader;
+
+private:
+    std::string path_;
+};

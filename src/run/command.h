@@ -3,6 +3,7 @@
 // run's settings. The command table (cli/) lists the eleven units.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -49,3 +50,9 @@ extern const char* const kInputMissing;  // "The input file could not be found."
 // The option words every command reads, and those of the region window.
 #define ALLEQ_COMMON_OPTIONS "input=", "output=", "threads=", "--quiet"
 #define ALLEQ_WINDOW_OPTIONS "chr=", "start=", "end=", "region="
+
+// Option lines several help screens share, put together with a command's own.
+std::vector<HelpOption> help_lines(std::initializer_list<std::vector<HelpOption>> parts);
+std::vector<HelpOption> window_help();                  // chr, start, end, region
+std::vector<HelpOption> batch_help(const Settings& settings);  // buffer, threads
+inline const HelpOption kQuietHelp = {"--quiet", "quiet mode"};

@@ -40,6 +40,11 @@ public:
     // A command's opening lines: an empty line (even with --quiet), then
     // "alleq::<command_word>".
     void title(std::string_view command_word);
+    // The title, then "Loading and processing ..." on an open line.
+    void start_pass(std::string_view command_word) {
+        title(command_word);
+        say(2, "Loading and processing ...", Line::Open);
+    }
     // Text written as it is, never silenced ("error", the unknown-command lines).
     void raw(std::string_view text);
 

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,13 +256,15 @@ struct Interruption {
     std::vector<std::string> outputs;
 };
 
-// One command per family of outputs.
+// One command per family of outputs. The input is a named pipe that the
+// test keeps open, so the run is still waiting for records when the signal
+// comes, however fast the machine.
 const Interruption kInterruptions[] = {
-    {"checkad", "checkad input=large.vcf output=out.vcf", {"out.vcf", "out.vcf.log"}},
-    {"evidence", "evidence input=large.vcf output=out.vcf",
+    {"checkad", "checkad input=pipe.vcf output=out.vcf", {"out.vcf", "out.vcf.log"}},
+    {"evidence", "evidence input=pipe.vcf output=out.vcf",
      {"out.vcf", "out.rejected.vcf", "out.monomorphic.vcf"}},
-    {"filter", "filter input=large.vcf output=out.vcf.gz", {"out.vcf.gz"}},
-    {"haploview", "haploview input=large.vcf output=out.ped", {"out.ped", "large.map"}},
+    {"filter", "filter input=pipe.vcf output=out.vcf.gz", {"out.vcf.gz"}},
+    {"haploview", "haploview input=pipe.vcf output=out.ped", {"out.ped", "out.map"}},
 };
 
 class Interrupted : public ::testing::TestWithParam<Interruption> {};
@@ -269,8 +272,11 @@ class Interrupted : public ::testing::TestWithParam<Interruption> {};
 TEST_P(Interrupted, LeavesOlderOutputsAndNoTemporary) {
     const Interruption& interruption = GetParam();
     WorkDir dir(std::string("interrupted_") + interruption.name);
-    write_large_vcf(dir.path() / "large.vcf", 40000);
+    write_large_vcf(dir.path() / "large.vcf", 400);
+    const std::string records = read_file(dir.path() / "large.vcf");
     for (const std::string& output : interruption.outputs) std::ofstream(dir.path() / output) << "older\n";
+    const fs::path pipe_path = dir.path() / "pipe.vcf";
+    ASSERT_EQ(mkfifo(pipe_path.c_str(), 0644), 0);
 
     const fs::path out_path = dir.path().string() + ".stdout";
     pid_t child = fork();
@@ -286,13 +292,23 @@ TEST_P(Interrupted, LeavesOlderOutputsAndNoTemporary) {
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    // Opening without a reader fails at once; retry until the run opens it.
+    int writer = -1;
+    for (int i = 0; i < 5000 && writer < 0; ++i) {
+        writer = open(pipe_path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(writer, 0);
+    fcntl(writer, F_SETFL, 0);
+    ASSERT_EQ(write(writer, records.data(), records.size()), static_cast<ssize_t>(records.size()));
     // Once its temporaries exist the run is under way.
-    for (int i = 0; i < 2000 && dir.hidden().size() < interruption.outputs.size(); ++i)
+    for (int i = 0; i < 5000 && dir.hidden().size() < interruption.outputs.size(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(dir.hidden().size(), interruption.outputs.size());
     kill(child, SIGTERM);
     int raw = 0;
     waitpid(child, &raw, 0);
+    close(writer);
     fs::remove(out_path);
     EXPECT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 143);
