@@ -97,11 +97,12 @@ void enter_command(const Command& command, Settings settings, Console& console) 
         }
     }
     // Side files are named after the main output; after the name the input
-    // gives it by default when there is none or it goes to standard output.
-    // A stream has no name to give.
-    const bool to_standard_output = settings.v_output == "-";
+    // gives it by default when there is none or it goes to a stream or a
+    // device (standard output, a pipe, /dev/null), which is no place for
+    // files of their own. A stream has no name to give.
+    const bool to_stream = is_stream(settings.v_output);
     const bool has_side_files = command.outputs(settings, "x").size() > 1;
-    if ((settings.v_output.empty() || (to_standard_output && has_side_files)) && is_stream(settings.v_input)) {
+    if ((settings.v_output.empty() || (to_stream && has_side_files)) && is_stream(settings.v_input)) {
         console.warn("The outputs cannot be named after the input " + settings.v_input +
                      " (a stream): output= must name a file");
         console.fail();
@@ -109,7 +110,7 @@ void enter_command(const Command& command, Settings settings, Console& console) 
     }
     const std::string default_name = file_name_without_extension(settings.v_input) + command.output_suffix;
     if (settings.v_output.empty()) settings.v_output = default_name;
-    const std::string base = to_standard_output ? default_name : settings.v_output;
+    const std::string base = to_stream ? default_name : settings.v_output;
 
     // Every file the run will write is known now: none may be one it reads,
     // and each is made before the input is read, so a bad path is found at once.

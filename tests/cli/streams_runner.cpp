@@ -225,6 +225,11 @@ const Pipe kPipes[] = {
      {"piped.rejected.vcf.gz", "file.rejected.vcf.gz"}},
     {"hfilter_to_standard_output", "hfilter input=calls.vcf output=-", "hfilter input=calls.vcf output=file.vcf", "",
      {"-", "file.vcf", "calls.hfilter.vcf.log", "file.vcf.log"}},
+    // A device is no place for side files: they take the input's name.
+    {"checkad_to_a_device", "checkad input=calls.vcf output=/dev/null", "checkad input=calls.vcf output=file.vcf", "",
+     {"calls.ad.vcf.log", "file.vcf.log"}},
+    {"evidence_to_a_device", "evidence input=calls.vcf output=/dev/null", "evidence input=calls.vcf output=file.vcf",
+     "", {"calls.evid.rejected.vcf", "file.rejected.vcf", "calls.evid.monomorphic.vcf", "file.monomorphic.vcf"}},
     {"haploview", "haploview input=- output=piped.ped", "haploview input=calls.vcf output=file.ped", "calls.vcf",
      {"piped.ped", "file.ped", "piped.map", "calls.map"}},
     {"genepop", "genepop input=- output=- pop=populations.txt", "genepop input=calls.vcf output=file.txt pop=populations.txt",
@@ -249,7 +254,9 @@ TEST_P(Pipes, GiveWhatTheFileGives) {
     }
     // The console went to standard error when standard output carried the
     // output, and says the same as the file's run but for the names.
-    if (pipe.compared[0] == "-") EXPECT_EQ(piped.err.find("alleq::"), from_file.out.find("alleq::"));
+    if (pipe.compared[0] == "-") {
+        EXPECT_EQ(piped.err.find("alleq::"), from_file.out.find("alleq::"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, Pipes, ::testing::ValuesIn(kPipes),
