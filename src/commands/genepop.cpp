@@ -89,8 +89,14 @@ long write_individuals(OutputFile& output, const GenotypeTable& table, const std
 }
 
 void check_genepop(const Settings& settings, Console& console, OutputSet& outputs) {
+    // The title and the loci come first in the file: they are written while
+    // the input is read (the file stays a temporary until the end).
+    OutputFile& output = outputs.file(0);
+    output.write_line("Title");
     GenotypeTable table;
-    if (!load_genotypes_for_writing("genepop", settings, table, console)) return;
+    if (!load_genotypes_for_writing("genepop", settings, table, console,
+                                    [&output](std::string_view position) { output.write_line(position); }))
+        return;
     console.say(2, "Printing file ... ", Line::Open);
 
     std::vector<std::vector<size_t>> blocks;
@@ -106,9 +112,6 @@ void check_genepop(const Settings& settings, Console& console, OutputSet& output
 
     const std::vector<GenepopGenotype> shown = genepop_genotypes(table.dictionary);
     long unwritable = 0;
-    OutputFile& output = outputs.file(0);
-    output.write_line("Title");
-    for (const std::string& position : table.positions) output.write_line(position);
     for (const std::vector<size_t>& columns : blocks) {
         output.write_line("pop");
         unwritable += write_individuals(output, table, columns, shown);

@@ -299,10 +299,11 @@ void read_genotype_table(const std::string& path, int threads, const RegionWindo
     }
 }
 
-void read_genotype_table_by_position(const Settings& settings, GenotypeTable& table, Console& console) {
+void read_genotype_table_by_position(const Settings& settings, GenotypeTable& table, Console& console,
+                                     const PositionSink& each_position) {
     const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
     LocusHooks hooks;
-    hooks.keep = [&table](const std::vector<std::string_view>& columns) { table.positions.emplace_back(columns[1]); };
+    if (each_position) hooks.keep = [&](const std::vector<std::string_view>& columns) { each_position(columns[1]); };
     read_genotype_table(settings.v_input, settings.v_threads, window, hooks, table, console);
 }
 
@@ -353,12 +354,12 @@ void report_unwritable_genotypes(long count, const std::string& written_as, Cons
 }
 
 bool load_genotypes_for_writing(const std::string& command_word, const Settings& settings, GenotypeTable& table,
-                                Console& console) {
+                                Console& console, const PositionSink& each_position) {
     console.title(command_word);
     console.say(2, "Loading data ...", Line::Open);
 
     table.genotypes.spill_beside(settings.v_output, console, settings.table_memory);
-    read_genotype_table_by_position(settings, table, console);
+    read_genotype_table_by_position(settings, table, console, each_position);
     table.malformed.report(console);
     if (table.unreadable) return false;
     if (!table.has_format) {

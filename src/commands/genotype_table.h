@@ -1,14 +1,16 @@
 // Genotypes held for the conversions that write sample by sample (haploview,
 // arlequin, genepop): the whole VCF must be read before the first sample line
-// can be written, so every genotype is kept as a two-byte code into a
-// dictionary of the distinct genotype texts, locus by locus.
+// can be written, so every genotype is kept as a code into a dictionary of
+// the distinct genotype texts, packed into the few bits each locus needs.
+// Nothing else is kept per locus: what the writers need of a site's columns
+// goes to the output as it is read.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,8 +20,8 @@
 #include <vector>
 
 #include "io/output_set.h"
-#include "run/command.h"
 #include "io/region_window.h"
+#include "run/command.h"
 
 class Console;
 struct Settings;
@@ -160,7 +162,7 @@ private:
     std::vector<uint32_t> seen_;        // per code: the locus that last met it
     std::vector<uint16_t> local_of_;    // per code: its place in that locus's table
     uint32_t locus_stamp_ = 0;
-    std::vector<Chunk> chunks_;
+    std::deque<Chunk> chunks_;  // grows without moving the chunks already held
     // The spill file, made when the packed bits first pass the limit.
     std::string spill_beside_;
     Console* console_ = nullptr;
@@ -187,7 +189,6 @@ struct GenotypeTable {
     bool has_format = false;
     std::string first_header_column;        // its length sets arlequin's indent
     std::vector<std::string> sample_names;  // the header columns after FORMAT
-    std::vector<std::string> positions;     // POS text of every kept line (arlequin, genepop)
     GenotypeDictionary dictionary;
     GenotypeMatrix genotypes;
     MalformedLines malformed;
@@ -213,15 +214,20 @@ struct LocusHooks {
 void read_genotype_table(const std::string& path, int threads, const RegionWindow& window, const LocusHooks& hooks,
                          GenotypeTable& table, Console& console);
 
+// The POS text of each kept line, in input order, as it is read (genepop
+// writes them straight to its output; nothing per locus stays in memory).
+using PositionSink = std::function<void(std::string_view position)>;
+
 // The arlequin and genepop reading: every line in the window is a locus,
 // known by its POS text.
-void read_genotype_table_by_position(const Settings& settings, GenotypeTable& table, Console& console);
+void read_genotype_table_by_position(const Settings& settings, GenotypeTable& table, Console& console,
+                                     const PositionSink& each_position = nullptr);
 
 // The common start of arlequin and genepop: the title, "Loading data ...",
 // the table of the input by position. False (with the warnings and a failed
 // run) when there is nothing to write.
 bool load_genotypes_for_writing(const std::string& command_word, const Settings& settings, GenotypeTable& table,
-                                Console& console);
+                                Console& console, const PositionSink& each_position = nullptr);
 
 // The population file option of arlequin and genepop: its help line, and
 // the check that it exists when named.

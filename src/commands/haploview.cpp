@@ -75,7 +75,9 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
 
     GenotypeTable table;
     table.genotypes.spill_beside(settings.v_output, console, settings.table_memory);
-    std::string markers;       // the marker file, one line per kept site
+    // The marker file, one line per kept site, is written while the input is read.
+    OutputFile& marker_file = outputs.file(kMarkers);
+    std::string marker;
     std::vector<char> letters;  // REF, ALT, 'N' for each kept site
     LocusHooks hooks;
     hooks.min_columns = 5;
@@ -84,7 +86,8 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
         return columns[4].size() <= 1 && columns[3].size() <= 1;
     };
     hooks.keep = [&](const std::vector<std::string_view>& columns) {
-        markers.append(columns[0]).append("\t").append(columns[2]).append("\t0\t").append(columns[1]).append("\n");
+        marker.assign(columns[0]).append("\t").append(columns[2]).append("\t0\t").append(columns[1]);
+        marker_file.write_line(marker);
         letters.push_back(allele_letter(columns[3]));
         letters.push_back(allele_letter(columns[4]));
         letters.push_back('N');
@@ -125,8 +128,6 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
         });
         ped.write_line(line);
     }
-    OutputFile& marker_file = outputs.file(kMarkers);
-    marker_file.write(markers);
     report_unwritable_genotypes(unwritable, "N", console);
     if (!outputs.commit()) return;
 

@@ -57,9 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         settings.vstart = bounds[1];
         settings.vend = bounds[2];
         GenotypeTable table;
-        read_genotype_table_by_position(settings, table, console);
+        size_t positions = 0;
+        read_genotype_table_by_position(settings, table, console, [&](std::string_view) { ++positions; });
         table.genotypes.seal();
-        if (table.positions.size() != table.genotypes.loci()) abort();
+        if (positions != table.genotypes.loci()) abort();
         walk(table);
     }
     return 0;
