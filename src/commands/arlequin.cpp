@@ -54,6 +54,18 @@ std::vector<ArpGenotype> arp_genotypes(const GenotypeDictionary& dictionary) {
     return result;
 }
 
+// An allele pair laid out for fixed-size copies: nearly every file's codes
+// (" 0", " ?") fit, so each locus costs two 16-byte copies into the slack at
+// the line's end and two pointer moves, not two calls of variable length.
+struct FixedGenotype {
+    char first[16] = {};
+    char second[16] = {};
+    uint8_t first_size = 0;
+    uint8_t second_size = 0;
+    bool unwritable = false;
+};
+constexpr size_t kFixedRoom = sizeof(FixedGenotype::first);
+
 // Writes the two lines of every listed sample column; returns the count of
 // genotypes shown as missing because they could not be written.
 long write_individuals(OutputFile& output, const GenotypeTable& table, const std::vector<size_t>& columns,
@@ -61,26 +73,47 @@ long write_individuals(OutputFile& output, const GenotypeTable& table, const std
     const size_t full = shown.size() - 1;
     size_t widest = 0;
     for (const ArpGenotype& genotype : shown) widest = std::max({widest, genotype.first.size(), genotype.second.size()});
+    const bool fixed = widest <= kFixedRoom;
+    std::vector<FixedGenotype> fixed_shown(fixed ? shown.size() : 0);
+    for (size_t i = 0; i < fixed_shown.size(); ++i) {
+        std::memcpy(fixed_shown[i].first, shown[i].first.data(), shown[i].first.size());
+        std::memcpy(fixed_shown[i].second, shown[i].second.data(), shown[i].second.size());
+        fixed_shown[i].first_size = static_cast<uint8_t>(shown[i].first.size());
+        fixed_shown[i].second_size = static_cast<uint8_t>(shown[i].second.size());
+        fixed_shown[i].unwritable = shown[i].unwritable;
+    }
+    const size_t slack = fixed ? kFixedRoom : 0;
     const size_t indent = table.first_header_column.size() + 5;
     long unwritable = 0;
     std::string first;
     std::string second;
     for (size_t column : columns) {
         const std::string head = table.sample_names[column] + "  1 ";
-        first.resize(head.size() + widest * table.genotypes.loci());
-        second.resize(indent + widest * table.genotypes.loci());
+        first.resize(head.size() + widest * table.genotypes.loci() + slack);
+        second.resize(indent + widest * table.genotypes.loci() + slack);
         first.replace(0, head.size(), head);
         second.replace(0, indent, indent, ' ');
         char* out_first = &first[head.size()];
         char* out_second = &second[indent];
-        table.genotypes.for_each_locus(column, [&](size_t, uint16_t code) {
-            const ArpGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
-            std::memcpy(out_first, genotype.first.data(), genotype.first.size());
-            out_first += genotype.first.size();
-            std::memcpy(out_second, genotype.second.data(), genotype.second.size());
-            out_second += genotype.second.size();
-            unwritable += genotype.unwritable;
-        });
+        if (fixed) {
+            table.genotypes.for_each_locus(column, [&](size_t, uint16_t code) {
+                const FixedGenotype& genotype = fixed_shown[code == GenotypeDictionary::kFull ? full : code];
+                std::memcpy(out_first, genotype.first, kFixedRoom);
+                out_first += genotype.first_size;
+                std::memcpy(out_second, genotype.second, kFixedRoom);
+                out_second += genotype.second_size;
+                unwritable += genotype.unwritable;
+            });
+        } else {
+            table.genotypes.for_each_locus(column, [&](size_t, uint16_t code) {
+                const ArpGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
+                std::memcpy(out_first, genotype.first.data(), genotype.first.size());
+                out_first += genotype.first.size();
+                std::memcpy(out_second, genotype.second.data(), genotype.second.size());
+                out_second += genotype.second.size();
+                unwritable += genotype.unwritable;
+            });
+        }
         first.resize(static_cast<size_t>(out_first - first.data()));
         second.resize(static_cast<size_t>(out_second - second.data()));
         output.write_line(first);
