@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,9 +51,45 @@ size_t decimal_length(std::string_view text) {
     return i;
 }
 
+// The plain decimals of VCF fields ("12.34", "-0.5", "60") read without
+// strtof: when every digit fits 24 bits and there are at most ten after the
+// point, both the digits and the power of ten are exact floats, so one
+// division rounds the quotient exactly as strtof rounds the text. Anything
+// else (an exponent, hex, inf, more digits, leading space) returns false.
+bool exact_float_prefix(std::string_view text, size_t& used, float& value) {
+    static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    uint32_t digits = 0;
+    size_t count = 0;     // digits read
+    size_t fraction = 0;  // of them after the point
+    for (; i < text.size() && is_digit(text[i]); ++i, ++count) {
+        digits = digits * 10 + static_cast<uint32_t>(text[i] - '0');
+        if (digits > (1u << 24)) return false;
+    }
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && is_digit(text[i]); ++i, ++count, ++fraction) {
+            digits = digits * 10 + static_cast<uint32_t>(text[i] - '0');
+            if (digits > (1u << 24) || fraction == 10) return false;
+        }
+    }
+    // No digit at all, or a longer reading ahead (exponent, hex), or past
+    // what strtof is given of a long text.
+    if (count == 0 || i > 62) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'x' || text[i] == 'X')) return false;
+    const float magnitude = static_cast<float>(digits) / kPowers[fraction];
+    value = negative ? -magnitude : magnitude;
+    used = i;
+    return true;
+}
+
 // strtof on a copy with a NUL after it. Numbers are short; a text longer
 // than the copy is read from its first 63 bytes.
 float float_prefix(std::string_view text, size_t& used, bool& out_of_range) {
+    float exact = 0.0f;
+    out_of_range = false;
+    if (exact_float_prefix(text, used, exact)) return exact;
     char copy[64];
     const size_t size = text.size() < sizeof copy ? text.size() : sizeof copy - 1;
     std::memcpy(copy, text.data(), size);

@@ -4,7 +4,10 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,42 @@ TEST(Readings, Float) {
     EXPECT_FALSE(read_float("").has_value());
     EXPECT_FALSE(read_float("1e99").has_value());
     EXPECT_EQ(*read_float("-1e2"), -100.0f);
+}
+
+// Data values are read without strtof when they are plain decimals; every
+// reading must still be strtof's, to the bit, with the same length used.
+TEST(Readings, FloatIsStrtofToTheBit) {
+    std::vector<std::string> texts = {"0", "-0", "+0", "1.", ".5", "-.5", "60.00", "16777216", "16777217",
+                                      "16777215.5", "0.1", "0.3", "3.4028235", "1.0000001", "0.0000000001",
+                                      "0.00000000001", "0.99999999", "1.5e3", "0x10", "1.5E", "  2.5", "2.5 ",
+                                      "1.25abc", "-", ".", "+.", std::string(70, '0') + "1", "0." + std::string(9, '9')};
+    uint64_t state = 12345;
+    auto next = [&state](uint64_t bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 33) % bound;
+    };
+    for (int i = 0; i < 300000; ++i) {
+        std::string text = next(4) == 0 ? "-" : "";
+        const uint64_t whole = next(9), fraction = next(12);
+        for (uint64_t d = 0; d < whole; ++d) text += static_cast<char>('0' + next(10));
+        if (fraction > 0) text += '.';
+        for (uint64_t d = 1; d < fraction; ++d) text += static_cast<char>('0' + next(10));
+        if (next(8) == 0) text += ";";
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        // A text past 63 bytes is read from its first 63.
+        const std::string head = text.substr(0, 63);
+        char* end = nullptr;
+        const float expected = std::strtof(head.c_str(), &end);
+        const std::optional<float> read = read_float(text);
+        ASSERT_EQ(read.has_value(), end != head.c_str()) << text;
+        if (!read) continue;
+        float value = 0.0f;
+        ASSERT_TRUE(read_value_float(text, value)) << text;
+        EXPECT_EQ(std::memcmp(&*read, &expected, sizeof expected), 0) << text;
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof expected), 0) << text;
+    }
 }
 
 TEST(Numbers, SixDecimals) {
