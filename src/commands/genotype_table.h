@@ -2,8 +2,8 @@
 // arlequin, genepop): the whole VCF must be read before the first sample line
 // can be written, so every genotype is kept as a code into a dictionary of
 // the distinct genotype texts, packed into the few bits each locus needs.
-// Nothing else is kept per locus: what the writers need of a site's columns
-// goes to the output as it is read.
+// Little else is kept per locus (haploview's allele letters): what the
+// writers need of a site's columns goes to the output as it is read.
 #pragma once
 
 #include <algorithm>
