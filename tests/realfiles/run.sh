@@ -8,7 +8,8 @@
 #     index it;
 #   - every record of the input is written, in input order (evidence: its
 #     three files together), also when batches cross chromosomes;
-#   - the region window, with and without chr=, on sorted and unsorted input.
+#   - the region window, with and without chr=, on sorted and unsorted input;
+#   - the README's BCF pipe into bgzip and tabix, as written.
 #   tests/realfiles/run.sh ALLEQ_BINARY
 set -uo pipefail
 
@@ -116,6 +117,14 @@ cohort.vcf|chr=chr2 start=5000 end=12000|chr2:6141 chr2:7580 chr2:9967
 cohort.vcf|chr=chr3 end=9000|chr3:3192 chr3:6919 
 shuffled.vcf|chr=chr2 start=5000|chr2:12770 chr2:19219 chr2:18224 chr2:13109 chr2:9967 chr2:6141 chr2:7580 chr2:15846 
 TABLE
+
+# ---- the README's pipe, as written ------------------------------------------------
+bcftools view -Ob -o x.bcf cohort.vcf 2>/dev/null || fail "bcftools view -Ob cohort.vcf"
+err=$({ bcftools view -Ou x.bcf | "$alleq" filter input=- output=- tag=PASS | bgzip > y.vcf.gz && tabix -p vcf y.vcf.gz; } 2>&1 >/dev/null)
+[ $? -eq 0 ] || fail "the README's pipe: $err"
+same "the README's pipe: PASS records" "$(bcftools view -H -f PASS cohort.vcf | cut -f1,2 | tr '\t' ':' | tr '\n' ' ')" \
+    "$(bcftools view -H y.vcf.gz | cut -f1,2 | tr '\t' ':' | tr '\n' ' ')"
+same "the README's pipe: index" "yes" "$([ -s y.vcf.gz.tbi ] && echo yes)"
 
 echo "real files: $failures failed"
 [ $failures -eq 0 ]
