@@ -78,18 +78,13 @@ struct EvidenceKeys {
 };
 
 EvidenceKeys find_evidence_keys(std::string_view format) {
+    static constexpr std::string_view kKeys[3] = {"GT", "AD", "DP"};
+    int positions[3];
+    find_format_keys(format, kKeys, positions);
     EvidenceKeys keys;
-    int index = 0;
-    size_t start = 0;
-    for (size_t i = 0; i <= format.size(); ++i) {
-        if (i < format.size() && format[i] != ':') continue;
-        const std::string_view key = format.substr(start, i - start);
-        if (key == "GT") keys.gt = index;
-        else if (key == "AD") keys.ad = index;
-        else if (key == "DP") keys.dp = index;
-        ++index;
-        start = i + 1;
-    }
+    keys.gt = positions[0];
+    keys.ad = positions[1];
+    keys.dp = positions[2];
     return keys;
 }
 

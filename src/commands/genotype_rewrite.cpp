@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/fields.h"
 #include "text/genotype.h"
 #include "text/numbers.h"
 
@@ -76,18 +77,7 @@ bool judge_values(const char* text, std::string_view column, const ValueSpans& s
 }  // namespace
 
 bool find_keys(std::string_view format, FormatKeys& keys) {
-    for (int k = 0; k < 5; ++k) keys.position[k] = -1;
-    int index = 0;
-    size_t start = 0;
-    for (;;) {
-        size_t end = format.find(':', start);
-        std::string_view key = format.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        for (int k = 0; k < 5; ++k)
-            if (key == kKeys[k]) keys.position[k] = index;
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-        ++index;
-    }
+    find_format_keys(format, kKeys, keys.position);
     keys.last = 0;
     for (int k = 0; k < 5; ++k) {
         if (keys.position[k] < 0) return false;

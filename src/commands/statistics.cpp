@@ -90,11 +90,11 @@ void count_variant(std::string_view line, const StatisticsHeader& header, Varian
     if (!result.counted) return;
     const std::string_view format = fields[format_index];
 
-    split_fields(format, ':', fields);
-    size_t gt_position = fields.size();
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i] == "GT") gt_position = i;
-    if (gt_position == fields.size()) return;  // no GT: a row of zeros
+    static constexpr std::string_view kGt[1] = {"GT"};
+    int gt_at[1];
+    find_format_keys(format, kGt, gt_at);
+    if (gt_at[0] < 0) return;  // no GT: a row of zeros
+    const size_t gt_position = static_cast<size_t>(gt_at[0]);
 
     const char* const end = line.data() + line.size();
     const char* cursor = format.data() + format.size();

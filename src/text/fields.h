@@ -43,6 +43,24 @@ inline bool same_text(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Where each of `keys` stands among the ":"-separated keys of a FORMAT
+// column, counted from 0 (the last occurrence counts); -1 when absent.
+// Keys are a few bytes: compared in place, without library calls.
+template <size_t N>
+void find_format_keys(std::string_view format, const std::string_view (&keys)[N], int (&positions)[N]) {
+    for (size_t k = 0; k < N; ++k) positions[k] = -1;
+    int index = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= format.size(); ++i) {
+        if (i < format.size() && format[i] != ':') continue;
+        const std::string_view key = format.substr(start, i - start);
+        for (size_t k = 0; k < N; ++k)
+            if (same_text(key, keys[k])) positions[k] = index;
+        ++index;
+        start = i + 1;
+    }
+}
+
 inline bool starts_with(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }

@@ -81,4 +81,22 @@ TEST(Lines, ColumnIndexLastOccurrenceWins) {
     EXPECT_EQ(find_column_index(columns, "FORMAT", 7), 7);
 }
 
+TEST(Lines, FormatKeysLastOccurrenceWins) {
+    static constexpr std::string_view kKeys[3] = {"GT", "AD", "DP"};
+    const struct {
+        const char* format;
+        int gt, ad, dp;
+    } cases[] = {
+        {"GT:AD:DP:GQ:PL", 0, 1, 2}, {"GT", 0, -1, -1}, {"AD:GT:GT", 2, 0, -1},
+        {"", -1, -1, -1},            {"GT::DP", 0, -1, 2}, {"gt:ADX:DP", -1, -1, 2},
+    };
+    for (const auto& c : cases) {
+        int positions[3];
+        find_format_keys(c.format, kKeys, positions);
+        EXPECT_EQ(positions[0], c.gt) << c.format;
+        EXPECT_EQ(positions[1], c.ad) << c.format;
+        EXPECT_EQ(positions[2], c.dp) << c.format;
+    }
+}
+
 }  // namespace
