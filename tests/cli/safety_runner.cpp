@@ -10,14 +10,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,66 +28,17 @@ namespace {
 
 using cli_test::read_file;
 
-// A closed console line as alleq writes it: padded to 80 columns, or whole
-// when longer (warnings).
-std::string console_line(const std::string& text) {
-    std::string line = "\r" + text;
-    if (text.size() < 80) line.append(80 - text.size(), ' ');
-    return line + "\n";
-}
+using cli_test::console_line;
+using cli_test::words_of;
 
 std::string warnings_and_end(const std::vector<std::string>& warnings) {
-    std::string out;
-    for (size_t i = 0; i < warnings.size(); ++i)
-        out += console_line((i == 0 ? "  Warnings: " : "            ") + warnings[i]);
-    return out + console_line("  Elapsed time: 0.000000 s") + console_line("");
+    return cli_test::warning_lines(warnings) + console_line("  Elapsed time: 0.000000 s") + console_line("");
 }
 
-class WorkDir {
-public:
+struct WorkDir : cli_test::WorkDir {
     explicit WorkDir(const std::string& name)
-        : path_(fs::temp_directory_path() / ("alleq-safety-" + std::to_string(getpid())) / name) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-        for (auto& entry : fs::directory_iterator(fs::path(CLI_FIXTURES_DIR) / "gz"))
-            fs::copy_file(entry.path(), path_ / entry.path().filename());
-    }
-    ~WorkDir() {
-        if (!::testing::Test::HasFailure()) fs::remove_all(path_);
-    }
-    const fs::path& path() const { return path_; }
-
-    // Every file's bytes (links as the bytes they lead to), hidden ones too.
-    std::map<std::string, std::string> snapshot() const {
-        std::map<std::string, std::string> files;
-        for (auto& entry : fs::directory_iterator(path_)) files[entry.path().filename().string()] = read_file(entry.path());
-        return files;
-    }
-    std::vector<std::string> hidden() const {
-        std::vector<std::string> names;
-        for (auto& entry : fs::directory_iterator(path_))
-            if (entry.path().filename().string()[0] == '.') names.push_back(entry.path().filename().string());
-        return names;
-    }
-
-private:
-    fs::path path_;
+        : cli_test::WorkDir("safety", name, fs::path(CLI_FIXTURES_DIR) / "gz") {}
 };
-
-std::vector<std::string> words_of(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : line) {
-        if (c == ' ') {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
-}
 
 // ------------------------------------------------------------ clashes
 
@@ -186,28 +135,7 @@ TEST(OutputClash, TranscriptLeavesFilesNamedLikeSegmentsAlone) {
 // Runs alleq with `prepare` applied in the child before exec.
 cli_test::Output run_with(const std::vector<std::string>& words, const fs::path& directory,
                           const std::function<void()>& prepare) {
-    const fs::path out_path = directory.string() + ".stdout";
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        prepare();
-        std::vector<std::string> copies = words;
-        std::string program = ALLEQ_BINARY;
-        std::vector<char*> argv{program.data()};
-        for (std::string& word : copies) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    cli_test::Output result;
-    int raw = 0;
-    waitpid(child, &raw, 0);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    result.out = read_file(out_path);
-    fs::remove(out_path);
-    return result;
+    return cli_test::run_alleq(ALLEQ_BINARY, words, directory, "", prepare);
 }
 
 // A generated VCF large enough that a run takes a while.
@@ -278,20 +206,7 @@ TEST_P(Interrupted, LeavesOlderOutputsAndNoTemporary) {
     const fs::path pipe_path = dir.path() / "pipe.vcf";
     ASSERT_EQ(mkfifo(pipe_path.c_str(), 0644), 0);
 
-    const fs::path out_path = dir.path().string() + ".stdout";
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.path().c_str()) != 0) _exit(126);
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        std::vector<std::string> words = words_of(interruption.words);
-        std::string program = ALLEQ_BINARY;
-        std::vector<char*> argv{program.data()};
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+    const pid_t child = cli_test::start_alleq(ALLEQ_BINARY, words_of(interruption.words), dir.path());
     // Opening without a reader fails at once; retry until the run opens it.
     int writer = -1;
     for (int i = 0; i < 5000 && writer < 0; ++i) {
@@ -306,12 +221,10 @@ TEST_P(Interrupted, LeavesOlderOutputsAndNoTemporary) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(dir.hidden().size(), interruption.outputs.size());
     kill(child, SIGTERM);
-    int raw = 0;
-    waitpid(child, &raw, 0);
+    const cli_test::Output run = cli_test::finish_alleq(child, dir.path());
     close(writer);
-    fs::remove(out_path);
-    EXPECT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 143);
+    EXPECT_FALSE(run.signalled);
+    EXPECT_EQ(run.status, 143);
     for (const std::string& output : interruption.outputs) EXPECT_EQ(read_file(dir.path() / output), "older\n");
     EXPECT_EQ(dir.hidden(), std::vector<std::string>());
 }

@@ -5,14 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,82 +19,19 @@ namespace {
 
 using cli_test::read_file;
 
-std::string console_line(const std::string& text) {
-    std::string line = "\r" + text;
-    if (text.size() < 80) line.append(80 - text.size(), ' ');
-    return line + "\n";
-}
+using cli_test::console_line;
+using cli_test::warning_lines;
+using cli_test::words_of;
 
-std::string warning_lines(const std::vector<std::string>& warnings) {
-    std::string out;
-    for (size_t i = 0; i < warnings.size(); ++i)
-        out += console_line((i == 0 ? "  Warnings: " : "            ") + warnings[i]);
-    return out;
-}
-
-class WorkDir {
-public:
+struct WorkDir : cli_test::WorkDir {
     explicit WorkDir(const std::string& name)
-        : path_(fs::temp_directory_path() / ("alleq-streams-" + std::to_string(getpid())) / name) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-        for (auto& entry : fs::directory_iterator(fs::path(CLI_FIXTURES_DIR) / "gz"))
-            fs::copy_file(entry.path(), path_ / entry.path().filename());
-    }
-    ~WorkDir() {
-        if (!::testing::Test::HasFailure()) fs::remove_all(path_);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+        : cli_test::WorkDir("streams", name, fs::path(CLI_FIXTURES_DIR) / "gz") {}
 };
-
-std::vector<std::string> words_of(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : line + " ") {
-        if (c != ' ') {
-            word += c;
-        } else if (!word.empty()) {
-            words.push_back(word);
-            word.clear();
-        }
-    }
-    return words;
-}
 
 // Runs alleq in `directory` with standard input read from `input` (a file
 // name there, or none).
 cli_test::Output run(const std::vector<std::string>& words, const fs::path& directory, const std::string& input = "") {
-    const fs::path out_path = directory.string() + ".stdout";
-    const fs::path err_path = directory.string() + ".stderr";
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<std::string> copies = words;
-        std::string program = ALLEQ_BINARY;
-        std::vector<char*> argv{program.data()};
-        for (std::string& word : copies) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    cli_test::Output result;
-    int raw = 0;
-    waitpid(child, &raw, 0);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    result.out = read_file(out_path);
-    result.err = read_file(err_path);
-    fs::remove(out_path);
-    fs::remove(err_path);
-    return result;
+    return cli_test::run_alleq(ALLEQ_BINARY, words, directory, input);
 }
 
 // ------------------------------------------------------------ words

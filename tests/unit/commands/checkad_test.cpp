@@ -7,6 +7,7 @@
 
 #include "commands/checkad.h"
 #include "commands/genotype_rewrite.h"
+#include "judged_rewrite.h"
 
 namespace {
 
@@ -22,27 +23,10 @@ std::string variant_line(const std::string& format, const std::vector<std::strin
     return line;
 }
 
-// A result with the written line copied out (the result's view may point
-// into the input line).
-struct Judged {
-    bool written;
-    bool too_few_columns;
-    std::string line;
-    std::string change_log;
-    int missing;
-    bool lacks_keys;
-};
-
-// Judges `line` (a string: a NUL follows its text, as in the engine's copy)
-// under the header columns `names`, with alpha 8 and delta 0.2 unless given.
+// With alpha 8 and delta 0.2 unless given.
 Judged judge(const std::string& line, const std::vector<std::string>& names = kNames,
              DepthCheck check = DepthCheck{8, 0.2f}) {
-    const Header header{genotype_rewrite::SampleNames(names), 8};
-    const engine::Variant<Header> variant{1, 1234, line, &header};
-    Result result;
-    genotype_rewrite::rewrite_variant(variant, check, result);
-    return {result.written, result.too_few_columns, result.written ? std::string(result.line) : std::string(),
-            result.change_log, result.missing, result.lacks_keys};
+    return judge_rewrite(line, names, 1234, check);
 }
 
 TEST(Checkad, OneSampleColumnInColumnAndChangeLogOut) {

@@ -8,11 +8,9 @@
 
 #include "commands/checkpl.h"
 #include "commands/genotype_rewrite.h"
+#include "judged_rewrite.h"
 
 namespace {
-
-using genotype_rewrite::Header;
-using genotype_rewrite::Result;
 
 const std::vector<std::string> kNames = {"#CHROM", "POS", "ID", "REF", "ALT", "QUAL", "FILTER", "INFO", "FORMAT",
                                          "S1", "S2"};
@@ -23,25 +21,9 @@ std::string variant_line(const std::vector<std::string>& samples) {
     return line;
 }
 
-// A result with the written line copied out (the result's view may point
-// into the input line).
-struct Judged {
-    bool written;
-    bool too_few_columns;
-    std::string line;
-    std::string change_log;
-    int missing;
-    bool lacks_keys;
-};
-
-// Judges `line` (a string: a NUL follows its text, as in the engine's copy)
-// with gl 0.99 unless given.
+// With gl 0.99 unless given.
 Judged judge(const std::string& line, LikelihoodCheck check = LikelihoodCheck{0.99f}) {
-    const Header header{genotype_rewrite::SampleNames(kNames), 8};
-    Result result;
-    genotype_rewrite::rewrite_variant(engine::Variant<Header>{1, 77, line, &header}, check, result);
-    return {result.written, result.too_few_columns, result.written ? std::string(result.line) : std::string(),
-            result.change_log, result.missing, result.lacks_keys};
+    return judge_rewrite(line, kNames, 77, check);
 }
 
 TEST(Checkpl, OneSampleColumnInColumnAndChangeLogOut) {
