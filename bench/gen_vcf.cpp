@@ -160,6 +160,34 @@ std::string random_bases(Random& random, int count) {
 
 // Genotypes in VCF order (j/k for k = 0..n-1, j = 0..k) with the log10
 // probability of a read showing each allele under each genotype.
+// Shares of the kinds of site, as cumulative bounds: SNPs below `snp`,
+// deletions below `deletion`, insertions below `insertion`, sites with two
+// ALT SNPs above.
+struct SiteKinds {
+    double snp, deletion, insertion;
+};
+
+// REF and ALT of one site; returns its number of alleles.
+int draw_alleles(Random& random, const SiteKinds& kinds, std::string& ref, std::string& alt) {
+    ref.assign(1, kBases[random.next() & 3]);
+    const double kind = random.uniform();
+    if (kind < kinds.snp) {
+        alt.assign(1, other_base(random, ref[0]));
+    } else if (kind < kinds.deletion) {
+        ref += random_bases(random, random.between(1, 5));
+        alt = ref.substr(0, 1);
+    } else if (kind < kinds.insertion) {
+        alt = ref + random_bases(random, random.between(1, 5));
+    } else {
+        char a = other_base(random, ref[0]), b;
+        do b = other_base(random, ref[0]);
+        while (b == a);
+        alt = std::string(1, a) + "," + b;
+        return 3;
+    }
+    return 2;
+}
+
 struct GenotypeModel {
     int alleles = 0;
     std::vector<std::pair<int, int>> genotypes;
@@ -286,23 +314,8 @@ void write_calls(const Options& options) {
         const int chromosome = static_cast<int>(v / per_chromosome) + 1;
 
         // Alleles: mostly SNPs, some indels, some sites with two ALT alleles.
-        std::string ref(1, kBases[random.next() & 3]), alt;
-        int n_alleles = 2;
-        double kind = random.uniform();
-        if (kind < 0.84) {
-            alt = std::string(1, other_base(random, ref[0]));
-        } else if (kind < 0.89) {
-            ref += random_bases(random, random.between(1, 5));
-            alt = ref.substr(0, 1);
-        } else if (kind < 0.93) {
-            alt = ref + random_bases(random, random.between(1, 5));
-        } else {
-            n_alleles = 3;
-            char a = other_base(random, ref[0]), b;
-            do b = other_base(random, ref[0]);
-            while (b == a);
-            alt = std::string(1, a) + "," + b;
-        }
+        std::string ref, alt;
+        const int n_alleles = draw_alleles(random, {0.84, 0.89, 0.93}, ref, alt);
         const GenotypeModel& model = models[n_alleles - 2];
 
         // Allele frequencies: many rare variants, some common ones.
@@ -482,23 +495,8 @@ void write_panel(const Options& options) {
         position += random.between(1, 199);
         const int chromosome = static_cast<int>(v / per_chromosome) + 1;
 
-        std::string ref(1, kBases[random.next() & 3]), alt;
-        int n_alleles = 2;
-        double kind = random.uniform();
-        if (kind < 0.90) {
-            alt = std::string(1, other_base(random, ref[0]));
-        } else if (kind < 0.94) {
-            ref += random_bases(random, random.between(1, 5));
-            alt = ref.substr(0, 1);
-        } else if (kind < 0.98) {
-            alt = ref + random_bases(random, random.between(1, 5));
-        } else {
-            n_alleles = 3;
-            char a = other_base(random, ref[0]), b;
-            do b = other_base(random, ref[0]);
-            while (b == a);
-            alt = std::string(1, a) + "," + b;
-        }
+        std::string ref, alt;
+        const int n_alleles = draw_alleles(random, {0.90, 0.94, 0.98}, ref, alt);
         // Most variants of a large panel are rare: the share of ALT alleles
         // is drawn as the cube of a uniform number.
         double q = random.uniform();

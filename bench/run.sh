@@ -339,23 +339,16 @@ bench_command() {
   local c="$1" dlabel="$2" vcf="$3" pops="$4" every="$5" pop=""
   case "$c" in
     filter)
-      if [ "$every" -eq 1 ]; then
-        bench filter "$dlabel" "'$alleq' filter input='$vcf' output=$o/a.vcf tag=PASS,. --quiet" \
-          "bcftools view -f PASS,." "bcftools view --no-version -f PASS,. '$vcf' -o $o/p.vcf" \
-          "cp" "cp '$vcf' $o/c.vcf"
-      else
-        bench filter "$dlabel" "'$alleq' filter input='$vcf' output=$o/a.vcf tag=PASS,. --quiet" \
-          "cp" "cp '$vcf' $o/c.vcf"
-      fi ;;
+      local peers=()
+      [ "$every" -eq 1 ] && peers=("bcftools view -f PASS,." "bcftools view --no-version -f PASS,. '$vcf' -o $o/p.vcf")
+      bench filter "$dlabel" "'$alleq' filter input='$vcf' output=$o/a.vcf tag=PASS,. --quiet" \
+        "${peers[@]}" "cp" "cp '$vcf' $o/c.vcf" ;;
     hfilter)
-      if [ "$every" -eq 1 ]; then
-        bench hfilter "$dlabel" "'$alleq' hfilter input='$vcf' output=$o/a.vcf --quiet" \
-          "bcftools filter -s LowQual -e ..." "bcftools filter --no-version -s LowQual -e '$hf_expr' '$vcf' -o $o/p.vcf" \
-          "cp" "cp '$vcf' $o/c.vcf"
-      else
-        bench hfilter "$dlabel" "'$alleq' hfilter input='$vcf' output=$o/a.vcf --quiet" \
-          "cp" "cp '$vcf' $o/c.vcf"
-      fi ;;
+      local peers=()
+      [ "$every" -eq 1 ] && peers=("bcftools filter -s LowQual -e ..."
+        "bcftools filter --no-version -s LowQual -e '$hf_expr' '$vcf' -o $o/p.vcf")
+      bench hfilter "$dlabel" "'$alleq' hfilter input='$vcf' output=$o/a.vcf --quiet" \
+        "${peers[@]}" "cp" "cp '$vcf' $o/c.vcf" ;;
     checkad)
       bench checkad "$dlabel" "'$alleq' checkad input='$vcf' output=$o/a.vcf --quiet" \
         "bcftools +setGT (hom & DP<8)" "bcftools +setGT --no-version '$vcf' -o $o/p.vcf -- -t q -n . -i 'GT=\"hom\" & FMT/DP<8'" ;;
