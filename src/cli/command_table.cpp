@@ -71,6 +71,8 @@ void show_command_help(const Command& command, const Settings& settings, Console
     console.print_warnings();
 }
 
+bool writes_to_standard_output(const Settings& settings) { return is_standard_output(settings.v_output); }
+
 namespace {
 
 // Every file the run reads: its inputs, and the index beside the input VCF

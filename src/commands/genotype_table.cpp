@@ -293,10 +293,8 @@ void read_genotype_table(const std::string& path, int threads, const RegionWindo
     }
     // A spilled table that cannot be read back is as unusable as the input.
     if (!table.genotypes.seal()) table.unreadable = true;
-    if (reader.failed()) {
-        report_unreadable_input(reader, path, console);
-        table.unreadable = true;
-    }
+    report_unreadable_input(reader, path, console);
+    if (reader.failed() || !table.has_header) table.unreadable = true;
 }
 
 void read_genotype_table_by_position(const Settings& settings, GenotypeTable& table, Console& console,

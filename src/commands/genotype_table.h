@@ -192,7 +192,7 @@ struct GenotypeTable {
     GenotypeDictionary dictionary;
     GenotypeMatrix genotypes;
     MalformedLines malformed;
-    bool unreadable = false;                // the input failed to open or read (already reported)
+    bool unreadable = false;  // the input failed to open or read, or is not a VCF (already reported)
 };
 
 // Hooks of the reading pass; `columns` holds the columns up to the first

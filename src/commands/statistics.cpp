@@ -311,6 +311,7 @@ void check_statistics(const Settings& settings, Console& console, OutputSet& out
         command.malformed().report(console);
         return;
     }
+    report_unreadable_input(reader, settings.v_input, console);
     command.malformed().report(console);
     command.fold_columns();
 

@@ -29,6 +29,8 @@ bool of_other_chromosome(std::string_view line, const std::string& chromosome) {
 bool LineReader::open(const std::string& path, int threads, const RegionWindow* jump, InputKind kind) {
     error_.clear();
     read_any_ = false;
+    column_header_seen_ = false;
+    kind_ = kind;
     source_ = open_input_source(path, threads, kind, error_);
     failed_ = source_ == nullptr;
     at_end_ = failed_;
@@ -199,9 +201,15 @@ bool LineReader::next_line(std::string_view& line) {
 void report_unreadable_input(const LineReader& reader, const std::string& path, Console& console) {
     if (!reader.index_misfit().empty())
         console.warn("The index " + reader.index_misfit() + " does not fit " + path + "; the file was read whole");
-    if (!reader.failed()) return;
-    console.warn("The input file could not be read: " + path + " (" + reader.error() + ")");
-    console.fail();
+    if (reader.failed()) {
+        console.warn("The input file could not be read: " + path + " (" + reader.error() + ")");
+        console.fail();
+        return;
+    }
+    if (reader.is_open() && reader.expects_vcf() && !reader.column_header_seen()) {
+        console.warn("No column header line in " + path + ": not a VCF");
+        console.fail();
+    }
 }
 
 bool LinePass::finish(Console& console) {

@@ -41,6 +41,7 @@ public:
     bool next(std::string_view& line) {
         const bool got = phase_ == Phase::Scan ? next_line(line) : next_jumping(line);
         read_any_ = read_any_ || got;
+        if (got && line.size() >= 2 && line[0] == '#' && line[1] == 'C') column_header_seen_ = true;
         return got;
     }
 
@@ -55,6 +56,9 @@ public:
     // Failed before handing out any line: the input could not be used at all.
     bool unusable() const { return failed_ && !read_any_; }
     const std::string& error() const { return error_; }
+    // A VCF has a column header line ("#C..."); text without one is not a VCF.
+    bool expects_vcf() const { return kind_ == InputKind::Vcf; }
+    bool column_header_seen() const { return column_header_seen_; }
 
 private:
     enum class Phase { Scan, Header, Pending, Body, Done };
@@ -74,6 +78,8 @@ private:
     bool at_end_ = false;
     bool failed_ = false;
     bool read_any_ = false;
+    bool column_header_seen_ = false;
+    InputKind kind_ = InputKind::Vcf;
     std::string error_;
 
     Phase phase_ = Phase::Scan;
@@ -89,7 +95,9 @@ private:
 
 // After a pass over `path`: when the reader failed, warn and fail the run
 // (the command has by then behaved as for a file that ended there); an index
-// that did not fit is noted too.
+// that did not fit is noted too, and so is a VCF input in which no column
+// header line was found (text that is not a VCF, an empty file), which fails
+// the run as well.
 void report_unreadable_input(const LineReader& reader, const std::string& path, Console& console);
 
 // One pass of a command over its input VCF through the region window: the

@@ -205,6 +205,84 @@ TEST(Pipes, FilesNamedAfterAStreamNeedOutput) {
     }
 }
 
+// ------------------------------------------------------------ faults said, not hidden
+
+// A run that cannot do its job says why and ends with status 1; whenever
+// standard output carries an output, every console byte goes to standard
+// error, from the first, however the run ends.
+struct Fault {
+    const char* name;
+    const char* words;
+    const char* input;  // fed to standard input
+    int status;
+    std::vector<std::string> warnings;  // shown after the opening empty line, or alone for a refusal
+    bool refused;                       // stopped before its title
+    bool console_on_stderr;
+};
+
+const char* const kStreamRefusal = "The outputs cannot be named after the input - (a stream): output= must name a file";
+
+const Fault kFaults[] = {
+    {"refusal_with_output_on_stdout", "hfilter input=- output=-", "calls.vcf", 1, {kStreamRefusal}, true, true},
+    {"bad_word_with_output_on_stdout", "filter input=calls.vcf output=- tag=PASS ouptut=x", "", 0,
+     {"ouptut=x is not an option of filter; ignored"}, false, true},
+    {"text_is_not_a_vcf", "filter input=hello.txt output=y.vcf", "", 1, {"No column header line in hello.txt: not a VCF"},
+     false, false},
+    {"empty_file_is_not_a_vcf", "checkad input=empty.vcf output=y.vcf", "", 1,
+     {"No column header line in empty.vcf: not a VCF"}, false, false},
+    {"empty_stream_is_not_a_vcf", "statistics input=- output=-", "empty.vcf", 1,
+     {"No column header line in -: not a VCF"}, false, true},
+    {"header_only_is_an_empty_vcf", "statistics input=header.vcf output=s.txt", "", 0, {}, false, false},
+};
+
+class Faults : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(Faults, AreSaidWithStatusOneAndKeepTheStreamClean) {
+    const Fault& fault = GetParam();
+    WorkDir dir(std::string("fault_") + fault.name);
+    std::ofstream(dir.path() / "hello.txt") << "hello\nworld\n";
+    std::ofstream(dir.path() / "empty.vcf");
+    std::ofstream(dir.path() / "header.vcf") << "##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n";
+    std::vector<std::string> words = words_of(fault.words);
+    words.push_back("--quiet");
+    const cli_test::Output result = run(words, dir.path(), fault.input);
+    EXPECT_EQ(result.status, fault.status);
+    const std::string console = (fault.refused ? "" : console_line("")) + warning_lines(fault.warnings);
+    EXPECT_EQ(fault.console_on_stderr ? result.err : result.out, console);
+    if (fault.refused) EXPECT_EQ(result.out, "");
+    if (!fault.console_on_stderr) EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnding, Faults, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+TEST(Faults, AMissingInputShowsItsHelpOnStandardErrorWhenOutputIsStandardOutput) {
+    WorkDir dir("fault_missing_input");
+    const cli_test::Output to_file = run(words_of("checkad input=nowhere.vcf output=x.vcf"), dir.path());
+    const cli_test::Output to_stdout = run(words_of("checkad input=nowhere.vcf output=-"), dir.path());
+    EXPECT_EQ(to_stdout.status, 1);
+    EXPECT_EQ(to_stdout.out, "");
+    EXPECT_EQ(cli_test::mask_elapsed(to_stdout.err), cli_test::mask_elapsed(to_file.out));
+}
+
+// A pipe whose first command is refused: the next ones read nothing, say so,
+// and fail, instead of writing an empty file with status 0.
+TEST(Faults, APipeWhoseHeadFailsFailsDownstream) {
+    WorkDir dir("fault_pipe");
+    const cli_test::Output head = run(words_of("hfilter input=- output=- --quiet"), dir.path(), "calls.vcf");
+    std::ofstream(dir.path() / "head.out") << head.out;
+    const cli_test::Output middle = run(words_of("filter input=- output=- tag=PASS --quiet"), dir.path(), "head.out");
+    std::ofstream(dir.path() / "middle.out") << middle.out;
+    const cli_test::Output tail = run(words_of("checkad input=- output=x.vcf --quiet"), dir.path(), "middle.out");
+    EXPECT_EQ(head.status, 1);
+    EXPECT_EQ(head.out, "");
+    EXPECT_EQ(middle.status, 1);
+    EXPECT_EQ(middle.out, "");
+    EXPECT_EQ(middle.err, console_line("") + warning_lines({"No column header line in -: not a VCF"}));
+    EXPECT_EQ(tail.status, 1);
+    EXPECT_EQ(tail.out, console_line("") + warning_lines({"No column header line in -: not a VCF"}));
+}
+
 // ------------------------------------------------------------ BCF
 
 TEST(Bcf, GivesWhatItsVcfTextGives) {
