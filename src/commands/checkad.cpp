@@ -58,14 +58,20 @@ std::vector<HelpOption> help_checkad(const Settings& settings) {
     });
 }
 
+const genotype_rewrite::SummaryLabels kCheckadLabels = {"Number of missing alleles introduced in this step",
+                                                         "Proportion of missing alleles introduced in this step"};
+
 void check_checkad(const Settings& settings, Console& console, OutputSet& outputs) {
-    genotype_rewrite::run_command("checkad", DepthCheck{settings.alpha, settings.delta},
-                                  {"Number of missing alleles introduced in this step",
-                                   "Proportion of missing alleles introduced in this step"},
-                                  settings, console, outputs);
+    genotype_rewrite::run_command("checkad", DepthCheck{settings.alpha, settings.delta}, kCheckadLabels, settings,
+                                  console, outputs);
 }
 
 }  // namespace
+
+std::unique_ptr<CheckingStep> make_checkad_step(const Settings& settings, OutputFile& log) {
+    return std::make_unique<genotype_rewrite::RewriteStep<DepthCheck>>(
+        settings, DepthCheck{settings.alpha, settings.delta}, kCheckadLabels, log);
+}
 
 const Command checkad_command = {
     "checkad",

@@ -1,6 +1,8 @@
 // checkad's judgement of one call (also used by tests and the fuzz target).
 #pragma once
 
+#include <memory>
+
 #include "commands/genotype_rewrite.h"
 
 // A heterozygous call whose first allele carries less than `delta` or more
@@ -11,3 +13,6 @@ struct DepthCheck {
     float delta;
     bool operator()(genotype_rewrite::Call& call) const;
 };
+
+// checkad's step, also a step of clean; the change log goes to `log`.
+std::unique_ptr<CheckingStep> make_checkad_step(const Settings& settings, OutputFile& log);

@@ -136,13 +136,19 @@ std::vector<HelpOption> help_checkpl(const Settings& settings) {
     });
 }
 
+const genotype_rewrite::SummaryLabels kCheckplLabels = {"Number of missing alleles", "Proportion of missing alleles"};
+
 void check_checkpl(const Settings& settings, Console& console, OutputSet& outputs) {
-    genotype_rewrite::run_command("checkpl", LikelihoodCheck{settings.v_gl},
-                                  {"Number of missing alleles", "Proportion of missing alleles"}, settings, console,
+    genotype_rewrite::run_command("checkpl", LikelihoodCheck{settings.v_gl}, kCheckplLabels, settings, console,
                                   outputs);
 }
 
 }  // namespace
+
+std::unique_ptr<CheckingStep> make_checkpl_step(const Settings& settings, OutputFile& log) {
+    return std::make_unique<genotype_rewrite::RewriteStep<LikelihoodCheck>>(settings, LikelihoodCheck{settings.v_gl},
+                                                                            kCheckplLabels, log);
+}
 
 const Command checkpl_command = {
     "checkpl",

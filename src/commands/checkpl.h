@@ -1,6 +1,8 @@
 // checkpl's judgement of one call (also used by tests and the fuzz target).
 #pragma once
 
+#include <memory>
+
 #include "commands/genotype_rewrite.h"
 
 // The likelihood test on the two smallest PL values: p = R / (1 + R) with
@@ -15,3 +17,6 @@ struct LikelihoodCheck {
     float gl;
     bool operator()(genotype_rewrite::Call& call) const;
 };
+
+// checkpl's step, also a step of clean; the change log goes to `log`.
+std::unique_ptr<CheckingStep> make_checkpl_step(const Settings& settings, OutputFile& log);

@@ -8,8 +8,6 @@
 #include <memory>
 
 #include "commands/commands.h"
-#include "engine/variant_engine.h"
-#include "engine/variant_lines.h"
 #include "io/line_reader.h"
 #include "io/output_set.h"
 #include "run/console.h"
@@ -21,10 +19,14 @@ namespace {
 
 // ---------------------------------------------------------------- one variant
 
-// Bytes that end a subfield scan: ":", tab, and the NUL after the text.
+// Bytes that end a subfield scan: ":", tab, and the NUL or line end after
+// the text.
 struct StopTable {
     bool stop[256] = {};
-    StopTable() { stop[static_cast<unsigned char>(':')] = stop[static_cast<unsigned char>('\t')] = stop[0] = true; }
+    StopTable() {
+        stop[static_cast<unsigned char>(':')] = stop[static_cast<unsigned char>('\t')] = true;
+        stop[0] = stop[static_cast<unsigned char>('\n')] = true;
+    }
 };
 const StopTable kStopTable;
 const bool* const kStops = kStopTable.stop;
@@ -185,10 +187,10 @@ void tally_samples(const char* cursor, const char* line_end, const EvidenceKeys&
         int index = 0;
         const char* field = cursor;
         for (;; ++cursor) {
-            // The line's text ends with a NUL, so the scan needs no bound check.
+            // The line's text ends with a NUL or a line end, so the scan needs no bound check.
             while (!kStops[static_cast<unsigned char>(*cursor)]) ++cursor;
             const char c = cursor < line_end ? *cursor : '\t';
-            if (c != ':' && c != '\t') continue;  // a NUL inside the line
+            if (c != ':' && c != '\t') continue;  // a NUL or a line end inside the line
             const std::string_view value(field, static_cast<size_t>(cursor - field));
             if (index == keys.gt) gt = value;
             if (index == keys.ad) ad = value;
@@ -277,7 +279,7 @@ thread_local Scratch scratch;
 
 }  // namespace
 
-void judge_variant(std::string_view line, int pos, const EvidenceHeader& header, const EvidenceRules& rules,
+void judge_variant(std::string_view line, int64_t pos, const EvidenceHeader& header, const EvidenceRules& rules,
                    EvidenceVerdict& verdict) {
     verdict.too_few_columns = false;
     verdict.counts = EvidenceCounts();
@@ -365,8 +367,8 @@ bool load_known_variants(const std::string& path, int threads, KnownVariants& ta
     std::string_view line;
     while (reader.next(line)) {
         if (line.empty() || line[0] == '#') continue;
-        int position = 0;
-        if (split_leading_fields(line, '\t', 5, columns) < 5 || !read_int(columns[1], position)) {
+        int64_t position = 0;
+        if (split_leading_fields(line, '\t', 5, columns) < 5 || !read_int64(columns[1], position)) {
             ++skipped;
             continue;
         }
@@ -381,7 +383,7 @@ bool load_known_variants(const std::string& path, int threads, KnownVariants& ta
     return true;
 }
 
-void compatibility_text(const KnownVariants& table, int position, std::string_view ref, std::string_view alt,
+void compatibility_text(const KnownVariants& table, int64_t position, std::string_view ref, std::string_view alt,
                         std::string& text) {
     text.clear();
     const auto found = table.find(position);
@@ -482,95 +484,154 @@ std::vector<std::string> evidence_outputs(const Settings& settings, const std::s
     return {settings.v_output, evidence_side_file(base, "rejected"), evidence_side_file(base, "monomorphic")};
 }
 
-// The main thread's side of the run: the header parts of the three files,
-// and the verdicts in input order.
-class EvidenceCommand {
+struct EvidencePart : engine::StepPart {
+    EvidenceVerdict verdict;
+    std::string rejected;     // lines of the rejected file
+    std::string monomorphic;  // lines of the monomorphic file
+    EvidenceCounts counts;
+    long long variants = 0;
+    bool any_line = false;
+    MalformedLines malformed;
+    std::vector<std::string_view> columns;
+    void clear() override {
+        rejected.clear();
+        monomorphic.clear();
+        counts = EvidenceCounts();
+        variants = 0;
+        any_line = false;
+        malformed = MalformedLines();
+    }
+};
+
+// The annotated lines pass on; the rejected and monomorphic ones, as read,
+// go to their own files. Each file's header is the input's, with the
+// evidence declarations before the column header line: the annotated lines
+// carry new INFO and FILTER values, so in the main output the input's
+// declarations make way for ours (its INFO ones stay with --info, which
+// keeps its INFO entries); the other two files hold lines as read and keep
+// the input's, with ours where they declare nothing.
+class EvidenceStep : public CheckingStep {
 public:
-    using Header = EvidenceHeader;
-    using Result = EvidenceVerdict;
-
-    EvidenceCommand(const Settings& settings, const EvidenceRules& rules, OutputFile* files[3])
-        : lines_(settings), rules_(rules), files_{files[0], files[1], files[2]} {
-        headers_.push_back(std::make_unique<const Header>());
+    EvidenceStep(const Settings& settings, const EvidenceRules& rules, OutputFile& rejected, OutputFile& monomorphic)
+        : window_(settings.v_chr, settings.vstart, settings.vend), rules_(rules), files_{nullptr, &rejected, &monomorphic} {
+        headers_.push_back(std::make_unique<const EvidenceHeader>());
     }
 
-    engine::Admission<Header> admit(std::string_view line) {
-        using Kind = engine::VariantLines::Kind;
-        int pos = 0;
-        switch (lines_.read(line, pos)) {
-            case Kind::ColumnHeader: {
-                Header header = *headers_.back();
-                header.format_index = lines_.format_index();
-                header.info_index = lines_.info_index();
-                header.filter_index = lines_.filter_index();
-                const size_t first_sample = static_cast<size_t>(header.format_index) + 1;
-                const std::vector<std::string_view>& columns = lines_.columns();
-                if (columns.size() > first_sample) header.number_of_samples += static_cast<int>(columns.size() - first_sample);
-                headers_.push_back(std::make_unique<const Header>(header));
-                return engine::Admission<Header>::skip();
-            }
-            case Kind::Stop:
-                return engine::Admission<Header>::stop();
-            case Kind::Variant:
-                return engine::Admission<Header>::queue(pos, headers_.back().get());
-            default:
-                return engine::Admission<Header>::skip();
+    void read_header(std::string_view line) override {
+        if (classify_line(line) != LineKind::ColumnHeader) return;
+        split_fields(line, '\t', columns_);
+        auto header = std::make_unique<EvidenceHeader>();
+        const EvidenceHeader& last = *headers_.back();
+        header->format_index = find_column_index(columns_, "FORMAT", last.format_index);
+        header->info_index = find_column_index(columns_, "INFO", last.info_index);
+        header->filter_index = find_column_index(columns_, "FILTER", last.filter_index);
+        header->number_of_samples = last.number_of_samples;
+        const size_t first_sample = static_cast<size_t>(header->format_index) + 1;
+        if (columns_.size() > first_sample) header->number_of_samples += static_cast<int>(columns_.size() - first_sample);
+        headers_.push_back(std::move(header));
+    }
+    const engine::StepHeader* header() const override { return headers_.back().get(); }
+
+    std::unique_ptr<engine::StepPart> make_part() const override { return std::make_unique<EvidencePart>(); }
+
+    engine::Fate judge(std::string_view& line, const engine::StepHeader* header, engine::StepPart& part) const override {
+        EvidencePart& mine = static_cast<EvidencePart&>(part);
+        if (line.empty()) return engine::Fate::Skip;
+        mine.any_line = true;
+        split_leading_fields(line, '\t', 2, mine.columns);
+        const WindowVerdict verdict = window_.judge(mine.columns, mine.malformed);
+        if (verdict == WindowVerdict::Stop) return engine::Fate::Stop;
+        if (verdict != WindowVerdict::Use) return engine::Fate::Skip;
+        // POS places the variant, so a line without a readable one is not used.
+        int64_t pos = 0;
+        if (mine.columns.size() < 2 || !read_int64(mine.columns[1], pos)) {
+            mine.malformed.bad_position();
+            return engine::Fate::Skip;
         }
-    }
-
-    void judge(const engine::Variant<Header>& variant, Result& result) const {
-        judge_variant(variant.line, variant.pos, *variant.header, rules_, result);
-    }
-
-    void close_batch() { lines_.close_batch(); }
-
-    // Each file's header: the input's meta lines, the evidence declarations
-    // and the column header line (held apart, to follow the declarations),
-    // the declarations written once, before the first batch. The annotated
-    // file carries new INFO and FILTER values, so the input's declarations
-    // make way for ours (its INFO ones stay with --info, which keeps its INFO
-    // entries); the other two hold lines as read and keep the input's, with
-    // ours where they declare nothing.
-    void before_results() {
-        const std::vector<std::string> header = lines_.written_batch_header();
-        const std::string* column_header = nullptr;
-        for (const std::string& line : header)
-            if (classify_line(line) == LineKind::ColumnHeader) column_header = &line;
-        for (int output = kMain; output <= kMonomorphic; ++output) {
-            OutputFile& file = *files_[output];
-            for (const std::string& line : header) {
-                if (classify_line(line) == LineKind::ColumnHeader) continue;
-                if (output == kMain && !kept_in_main(line)) continue;
-                file.write_line(line);
-                for (const char* kind : {"FILTER", "INFO"})
-                    if (const std::string_view id = declared_id(line, kind); !id.empty())
-                        declared_[output].emplace_back(std::string(kind) + "=" + std::string(id));
-            }
-            if (!evidence_header_written_)
-                for (const Declaration& declaration : kEvidenceHeader)
-                    if (!declared(output, declaration)) file.write_line(declaration.line);
-            if (column_header) file.write_line(*column_header);
+        ++mine.variants;
+        EvidenceVerdict& judged = mine.verdict;
+        judge_variant(line, pos, *static_cast<const EvidenceHeader*>(header), rules_, judged);
+        if (judged.too_few_columns) {
+            mine.malformed.too_few_columns();
+            return engine::Fate::Drop;
         }
-        evidence_header_written_ = true;
+        mine.counts.add(judged.counts);
+        switch (judged.file) {
+            case EvidenceFile::Main:
+                line = judged.line;
+                return engine::Fate::Pass;
+            case EvidenceFile::Rejected:
+                mine.rejected.append(line.data(), line.size());
+                mine.rejected += '\n';
+                return engine::Fate::Drop;
+            case EvidenceFile::Monomorphic:
+                mine.monomorphic.append(line.data(), line.size());
+                mine.monomorphic += '\n';
+                return engine::Fate::Drop;
+        }
+        return engine::Fate::Drop;
     }
 
-    void take(Result& result) {
-        if (result.too_few_columns) {
-            lines_.malformed().too_few_columns();
+    void write_header(std::string_view line, engine::LineSink& next) override {
+        if (classify_line(line) == LineKind::ColumnHeader) {
+            write_declarations(next);
+            for (int output = kMain; output <= kMonomorphic; ++output) write_to(output, line, next);
             return;
         }
-        const int output = result.file == EvidenceFile::Main       ? kMain
-                           : result.file == EvidenceFile::Rejected ? kRejected
-                                                                   : kMonomorphic;
-        files_[output]->write_line(result.line);
-        counts_.add(result.counts);
+        for (int output = kMain; output <= kMonomorphic; ++output) {
+            if (output == kMain && !kept_in_main(line)) continue;
+            write_to(output, line, next);
+            for (const char* kind : {"FILTER", "INFO"})
+                if (const std::string_view id = declared_id(line, kind); !id.empty())
+                    declared_[output].emplace_back(std::string(kind) + "=" + std::string(id));
+        }
     }
 
-    const EvidenceCounts& counts() const { return counts_; }
-    MalformedLines& malformed() { return lines_.malformed(); }
-    const RegionWindow& window() const { return lines_.window(); }
+    void take(engine::StepPart& part, engine::LineSink& next) override {
+        const EvidencePart& mine = static_cast<const EvidencePart&>(part);
+        // Without a column header line the declarations come before the first variant.
+        if (mine.any_line) write_declarations(next);
+        files_[kRejected]->write(mine.rejected);
+        files_[kMonomorphic]->write(mine.monomorphic);
+        counts_.add(mine.counts);
+        variants_ += mine.variants;
+        malformed_.add(mine.malformed);
+    }
+
+    void finish(engine::LineSink& next) override { write_declarations(next); }
+
+    void print_summary(Console& console) const override {
+        print_summary_line(console, "Number of variants", variants_);
+        print_summary_line(console, "Variants annotated with PASS", counts_.pass);
+        print_summary_line(console, "Variants annotated with WARN", counts_.warn);
+        print_summary_line(console, "Variants annotated with MISS", counts_.missing);
+        print_summary_line(console, "Monomorphic for reference (removed)", counts_.monomorphic);
+        print_summary_line(console, "Number of Singletons", counts_.singleton);
+        print_summary_line(console, "Rejected variants (removed)", counts_.rejected);
+    }
+    const MalformedLines& malformed() const override { return malformed_; }
 
 private:
+    static void print_summary_line(Console& console, const char* label, long long value) {
+        std::string text = label;
+        text.resize(48, ' ');
+        console.say(2, text + ": " + std::to_string(value));
+    }
+
+    void write_to(int output, std::string_view line, engine::LineSink& next) {
+        if (output == kMain) next.line(line);
+        else files_[output]->write_line(line);
+    }
+
+    // The declarations each file does not hold yet, once.
+    void write_declarations(engine::LineSink& next) {
+        if (declarations_written_) return;
+        declarations_written_ = true;
+        for (int output = kMain; output <= kMonomorphic; ++output)
+            for (const Declaration& declaration : kEvidenceHeader)
+                if (!declared(output, declaration)) write_to(output, declaration.line, next);
+    }
+
     bool kept_in_main(std::string_view line) const {
         if (!declared_id(line, "FILTER").empty() || starts_with(line, "##FILTER")) return false;
         const std::string_view info = declared_id(line, "INFO");
@@ -584,33 +645,26 @@ private:
         return false;
     }
 
-    engine::VariantLines lines_;
-    const EvidenceRules& rules_;
+    RegionWindow window_;
+    const EvidenceRules rules_;
     OutputFile* files_[3];
+    std::vector<std::unique_ptr<const EvidenceHeader>> headers_;
+    std::vector<std::string_view> columns_;
     std::vector<std::string> declared_[3];  // "KIND=ID" declared by the input in each file
-    std::vector<std::unique_ptr<const Header>> headers_;
-    bool evidence_header_written_ = false;
+    bool declarations_written_ = false;
     EvidenceCounts counts_;
+    long long variants_ = 0;
+    MalformedLines malformed_;
 };
 
-void load_reference(const Settings& settings, KnownVariants& table, Console& console) {
-    console.say(2, "Loading reference ...", Line::Open);
-    int skipped = 0;
-    std::string error;
-    if (!load_known_variants(settings.v_reference, settings.v_threads, table, skipped, error)) {
-        console.warn("Could not read the reference: " + settings.v_reference + " (" + error + ")");
-        console.fail();
-    }
-    if (skipped > 0)
-        console.warn(std::to_string(skipped) + (skipped == 1 ? " reference line" : " reference lines") +
-                     " skipped (too few columns or POS not a number)");
-    console.say(2, "Loading reference ... done");
-}
-
-void print_summary_line(Console& console, const char* label, int value) {
-    std::string text = label;
-    text.resize(48, ' ');
-    console.say(2, text + ": " + std::to_string(value));
+EvidenceRules rules_of(const Settings& settings, const KnownVariants* known) {
+    EvidenceRules rules;
+    rules.min_cov = settings.min_cov;
+    rules.min_proportion = settings.min_proportion;
+    rules.max_missing_per_variant = settings.max_missing_per_variant;
+    rules.keep_info = settings.keep_info == 1;
+    rules.known = known;
+    return rules;
 }
 
 std::vector<HelpOption> help_evidence(const Settings& settings) {
@@ -635,48 +689,47 @@ std::vector<HelpOption> help_evidence(const Settings& settings) {
 void check_variants(const Settings& settings, Console& console, OutputSet& outputs) {
     console.title("evidence");
     KnownVariants known;
-    EvidenceRules rules;
-    rules.min_cov = settings.min_cov;
-    rules.min_proportion = settings.min_proportion;
-    rules.max_missing_per_variant = settings.max_missing_per_variant;
-    rules.keep_info = settings.keep_info == 1;
-    if (!settings.v_reference.empty()) {
-        load_reference(settings, known, console);
-        rules.known = &known;
-    }
-    OutputFile* files[3] = {&outputs.file(kMain), &outputs.file(kRejected), &outputs.file(kMonomorphic)};
+    if (!settings.v_reference.empty()) load_reference(settings, known, console, true);
     console.say(2, "Loading and processing ...", Line::Open);
 
-    EvidenceCommand command(settings, rules, files);
-    engine::Options options;
-    options.buffer = settings.buffer;
-    options.threads = settings.v_threads;
-    options.flush_point = engine::FlushPoint::AfterCounting;
-    options.first_variant_number = 1;
-    options.stop_if_unreadable = true;
-    LineReader reader(settings.v_input, settings.v_threads, &command.window());
-    const engine::Outcome outcome = engine::run_variants(command, reader, options, console);
-    if (outcome.unreadable) {
+    EvidenceStep step(settings, rules_of(settings, settings.v_reference.empty() ? nullptr : &known),
+                      outputs.file(kRejected), outputs.file(kMonomorphic));
+    const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
+    LineReader reader(settings.v_input, settings.v_threads, &window);
+    run_steps({&step}, &outputs.file(kMain), reader, engine_options(settings, engine::Progress::AfterCounting),
+              console);
+    if (reader.unusable()) {
         console.raw("error");
         console.fail();
         return;
     }
     report_unreadable_input(reader, settings.v_input, console);
-    command.malformed().report(console);
+    report_step(step, console);
     if (!outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
-
-    const EvidenceCounts& counts = command.counts();
-    print_summary_line(console, "Number of variants", outcome.variants);
-    print_summary_line(console, "Variants annotated with PASS", counts.pass);
-    print_summary_line(console, "Variants annotated with WARN", counts.warn);
-    print_summary_line(console, "Variants annotated with MISS", counts.missing);
-    print_summary_line(console, "Monomorphic for reference (removed)", counts.monomorphic);
-    print_summary_line(console, "Number of Singletons", counts.singleton);
-    print_summary_line(console, "Rejected variants (removed)", counts.rejected);
+    step.print_summary(console);
 }
 
 }  // namespace
+
+void load_reference(const Settings& settings, KnownVariants& table, Console& console, bool show) {
+    if (show) console.say(2, "Loading reference ...", Line::Open);
+    int skipped = 0;
+    std::string error;
+    if (!load_known_variants(settings.v_reference, settings.v_threads, table, skipped, error)) {
+        console.warn("Could not read the reference: " + settings.v_reference + " (" + error + ")");
+        console.fail();
+    }
+    if (skipped > 0)
+        console.warn(std::to_string(skipped) + (skipped == 1 ? " reference line" : " reference lines") +
+                     " skipped (too few columns or POS not a number)");
+    if (show) console.say(2, "Loading reference ... done");
+}
+
+std::unique_ptr<CheckingStep> make_evidence_step(const Settings& settings, const KnownVariants* known,
+                                                 OutputFile& rejected, OutputFile& monomorphic) {
+    return std::make_unique<EvidenceStep>(settings, rules_of(settings, known), rejected, monomorphic);
+}
 
 const Command evidence_command = {
     "evidence",

@@ -2,10 +2,17 @@
 // that the tests reach directly.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "commands/checking_step.h"
+
+class Console;
+class OutputFile;
 
 // Known variants by POS alone: REF and the ALT column of the last reference
 // line at that POS.
@@ -13,7 +20,7 @@ struct KnownAlleles {
     std::string ref;
     std::string alt;
 };
-using KnownVariants = std::unordered_map<int, KnownAlleles>;
+using KnownVariants = std::unordered_map<int64_t, KnownAlleles>;
 
 // The thresholds of the evidence rule and what a judgement reads besides its line.
 struct EvidenceRules {
@@ -25,7 +32,7 @@ struct EvidenceRules {
 };
 
 // What judging a variant needs of the column header line in force.
-struct EvidenceHeader {
+struct EvidenceHeader : engine::StepHeader {
     int format_index = 0;
     int info_index = 0;
     int filter_index = 0;
@@ -63,9 +70,9 @@ struct EvidenceVerdict {
     EvidenceCounts counts;
 };
 
-// Judges one variant line at `pos` (a NUL follows the line's text); touches
-// nothing shared.
-void judge_variant(std::string_view line, int pos, const EvidenceHeader& header, const EvidenceRules& rules,
+// Judges one variant line at `pos` (a NUL or a line end follows the line's
+// text); touches nothing shared.
+void judge_variant(std::string_view line, int64_t pos, const EvidenceHeader& header, const EvidenceRules& rules,
                    EvidenceVerdict& verdict);
 
 // Fills `table` from a reference VCF. False when the file cannot be read.
@@ -75,7 +82,7 @@ bool load_known_variants(const std::string& path, int threads, KnownVariants& ta
 
 // ",1,1,0": for REF and each ALT piece, whether it is one of the known alleles
 // at the POS; empty when nothing is known there.
-void compatibility_text(const KnownVariants& table, int position, std::string_view ref, std::string_view alt,
+void compatibility_text(const KnownVariants& table, int64_t position, std::string_view ref, std::string_view alt,
                         std::string& text);
 
 // True when the lengths, once sorted ascending (in place), form an arithmetic
@@ -90,3 +97,13 @@ int str_flag(std::string_view ref, std::string_view alt);
 // out.vcf gives out.<kind>.vcf, out.vcf.gz gives out.<kind>.vcf.gz (BGZF
 // like it), any other name gets ".<kind>.vcf" appended.
 std::string evidence_side_file(const std::string& main_output, const char* kind);
+
+// Loads the known variants of reference=, with its console lines when
+// `show` is set; a warning (and a failed run) when it cannot be read.
+void load_reference(const Settings& settings, KnownVariants& table, Console& console, bool show);
+
+// evidence's step, also a step of clean: annotated lines pass on, the
+// rejected and monomorphic ones go to their files. `known` (reference=) may
+// be nothing.
+std::unique_ptr<CheckingStep> make_evidence_step(const Settings& settings, const KnownVariants* known,
+                                                 OutputFile& rejected, OutputFile& monomorphic);

@@ -161,7 +161,7 @@ bool read_call(std::string_view column, const FormatKeys& keys, Call& call) {
     return read_call_from(column, 0, keys, call, column_end);
 }
 
-std::string missing_proportion_text(int missing, int samples, int variants) {
+std::string missing_proportion_text(long long missing, long long samples, long long variants) {
     const float denominator = static_cast<float>(samples) * static_cast<float>(variants) * 2.0f;
     if (denominator == 0.0f) return format_float(0.0);
     const float proportion = static_cast<float>(missing) / denominator * 100.0f;
@@ -187,13 +187,13 @@ SampleNames::SampleNames(const std::vector<std::string>& header_columns)
     }
 }
 
-void change_log_text(int pos, std::vector<Change>& changes, const std::string& scratch, std::string& text) {
+void change_log_text(int64_t pos, std::vector<Change>& changes, const std::string& scratch, std::string& text) {
     // Columns come in header order, which is usually name order already.
     const auto by_name = [](const Change& a, const Change& b) { return a.order < b.order; };
     if (!std::is_sorted(changes.begin(), changes.end(), by_name))
         std::stable_sort(changes.begin(), changes.end(), by_name);
-    char digits[16];
-    const int digit_count = std::snprintf(digits, sizeof digits, "%d", pos);
+    char digits[24];
+    const int digit_count = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(pos));
     text.clear();
     text.reserve(scratch.size() + changes.size() * (static_cast<size_t>(digit_count) + 1));
     for (size_t i = 0; i < changes.size(); ++i) {
@@ -205,13 +205,18 @@ void change_log_text(int pos, std::vector<Change>& changes, const std::string& s
     }
 }
 
-void print_summary(const SummaryLabels& labels, int missing, int variants, int samples, const Settings& settings,
+void print_summary(const SummaryLabels& labels, long long missing, long long variants, int samples,
                    Console& console) {
     console.say(2, std::string(labels.missing) + ": " + std::to_string(missing));
     console.say(2, "Number of variants: " + std::to_string(variants));
     console.say(2, "Number of samples: " + std::to_string(samples));
     console.say(2, std::string(labels.proportion) + ": " + missing_proportion_text(missing, samples, variants) + " %");
-    console.say(2, "Output file: " + settings.v_output);
+}
+
+std::string lacking_keys_note(long long lacking) {
+    return std::to_string(lacking) + (lacking == 1 ? " variant lacked" : " variants lacked") +
+           " a key needed for the check (GT, AD, DP, GQ or PL) and " + (lacking == 1 ? "was" : "were") +
+           " written unchanged";
 }
 
 std::vector<std::string> rewrite_outputs(const Settings& settings, const std::string& base) {

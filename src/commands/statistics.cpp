@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "engine/variant_engine.h"
+#include "commands/checking_step.h"
 #include "io/line_reader.h"
 #include "io/output_set.h"
 #include "io/region_window.h"
@@ -64,17 +64,16 @@ GenotypeTally tally_of(const std::array<int, kClasses>& counts) {
 }
 
 // The header columns in force and where FORMAT is among them.
-struct StatisticsHeader {
+struct StatisticsHeader : engine::StepHeader {
+    bool read = false;  // a column header line has been read
     std::vector<std::string> columns;
     int format_index = 0;
 };
 
 struct VariantCount {
     bool counted = false;  // false: too few columns
-    int pos = 0;
     GenotypeTally tally;
     std::vector<uint8_t> classes;  // per sample column named by the header
-    const StatisticsHeader* header = nullptr;
 };
 
 // Counts one data line into `result`. Sample columns beyond the header's have
@@ -126,89 +125,133 @@ void count_variant(std::string_view line, const StatisticsHeader& header, Varian
     }
 }
 
-class StatisticsCommand {
-public:
-    using Header = StatisticsHeader;
-    using Result = VariantCount;
+void append_tally(std::string& row, const GenotypeTally& tally) {
+    for (int count : {tally.homozygous, tally.heterozygous, tally.missing, tally.double_missing}) {
+        row += '\t';
+        append_int(row, count);
+    }
+}
 
-    // The per-variant rows go to `rows` as they come: they are written
-    // after the totals, and kept out of memory.
-    StatisticsCommand(const Settings& settings, ScratchFile& rows)
+// What one stretch of lines adds: the rows of its variants, and the classes
+// counted per column of the header it was read under.
+struct StatisticsPart : engine::StepPart {
+    bool any_line = false;
+    const StatisticsHeader* header = nullptr;
+    std::vector<std::array<int, kClasses>> column_counts;
+    std::string rows;
+    long long variants = 0;
+    long long missing = 0;
+    MalformedLines malformed;
+    VariantCount count;
+    std::vector<std::string_view> columns;
+    void clear() override {
+        any_line = false;
+        header = nullptr;
+        column_counts.clear();
+        rows.clear();
+        variants = missing = 0;
+        malformed = MalformedLines();
+    }
+};
+
+// Counts every variant's genotypes, per variant and per sample; the rows go
+// to `rows` as they come (they are written after the totals, and kept out of
+// memory). It passes every line on as it is.
+class StatisticsStep : public CheckingStep {
+public:
+    StatisticsStep(const Settings& settings, ScratchFile& rows)
         : window_(settings.v_chr, settings.vstart, settings.vend), rows_(rows) {
-        headers_.push_back(std::make_unique<const Header>());
+        headers_.push_back(std::make_unique<const StatisticsHeader>());
     }
 
-    engine::Admission<Header> admit(std::string_view line) {
-        const LineKind kind = classify_line(line);
-        if (kind == LineKind::Meta) return engine::Admission<Header>::skip();
-        if (kind == LineKind::ColumnHeader) {
-            split_fields(line, '\t', columns_);
-            Header header;
-            header.columns.assign(columns_.begin(), columns_.end());
-            header.format_index = find_column_index(columns_, "FORMAT", headers_.back()->format_index);
-            headers_.push_back(std::make_unique<const Header>(std::move(header)));
-            have_header_ = true;
-            names_pending_ = true;
-            return engine::Admission<Header>::skip();
+    void read_header(std::string_view line) override {
+        if (classify_line(line) != LineKind::ColumnHeader) return;
+        split_fields(line, '\t', columns_);
+        auto header = std::make_unique<StatisticsHeader>();
+        header->read = true;
+        header->columns.assign(columns_.begin(), columns_.end());
+        header->format_index = find_column_index(columns_, "FORMAT", headers_.back()->format_index);
+        headers_.push_back(std::move(header));
+    }
+    const engine::StepHeader* header() const override { return headers_.back().get(); }
+
+    std::unique_ptr<engine::StepPart> make_part() const override { return std::make_unique<StatisticsPart>(); }
+
+    engine::Fate judge(std::string_view& line, const engine::StepHeader* step_header,
+                       engine::StepPart& part) const override {
+        StatisticsPart& mine = static_cast<StatisticsPart&>(part);
+        mine.any_line = true;
+        if (line.empty()) return engine::Fate::Pass;
+        const StatisticsHeader& header = *static_cast<const StatisticsHeader*>(step_header);
+        if (!header.read) {  // no sample names to count under
+            mine.malformed.before_header();
+            return engine::Fate::Pass;
         }
-        // The header's names are entered at the next other line.
-        if (names_pending_) {
-            const Header& header = *headers_.back();
-            total_samples_ = static_cast<int>(header.columns.size()) - header.format_index - 1;
-            for (size_t j = static_cast<size_t>(header.format_index) + 1; j < header.columns.size(); ++j)
-                sample_list_[header.columns[j]] = 1;
+        split_leading_fields(line, '\t', 2, mine.columns);
+        const WindowVerdict verdict = window_.judge(mine.columns);
+        if (verdict == WindowVerdict::Skip) return engine::Fate::Pass;
+        if (verdict == WindowVerdict::Stop) return engine::Fate::Stop;
+        int64_t pos = 0;
+        if (verdict == WindowVerdict::BadPosition || (mine.columns.size() >= 2 && !read_int64(mine.columns[1], pos))) {
+            mine.malformed.bad_position();
+            return engine::Fate::Pass;
+        }
+        if (mine.columns.size() < 2) {
+            mine.malformed.too_few_columns();
+            return engine::Fate::Pass;
+        }
+        VariantCount& count = mine.count;
+        count_variant(line, header, count);
+        if (!count.counted) {
+            mine.malformed.too_few_columns();
+            return engine::Fate::Pass;
+        }
+        if (mine.header != &header) {
+            mine.header = &header;
+            mine.column_counts.assign(header.columns.size(), {});
+        }
+        const size_t first = static_cast<size_t>(header.format_index) + 1;
+        for (size_t i = 0; i < count.classes.size(); ++i) ++mine.column_counts[first + i][count.classes[i]];
+        mine.missing += count.tally.missing;
+        ++mine.variants;
+        append_int(mine.rows, pos);
+        append_tally(mine.rows, count.tally);
+        mine.rows += '\n';
+        return engine::Fate::Pass;
+    }
+
+    // The names of a column header line are entered when a line follows it.
+    void write_header(std::string_view line, engine::LineSink& next) override {
+        if (classify_line(line) == LineKind::ColumnHeader) {
+            split_fields(line, '\t', columns_);
+            pending_names_.assign(columns_.begin(), columns_.end());
+            pending_format_index_ = find_column_index(columns_, "FORMAT", pending_format_index_);
+            names_pending_ = true;
+        }
+        next.line(line);
+    }
+
+    void take(engine::StepPart& part, engine::LineSink&) override {
+        StatisticsPart& mine = static_cast<StatisticsPart&>(part);
+        if (mine.any_line && names_pending_) {
+            total_samples_ = static_cast<int>(pending_names_.size()) - pending_format_index_ - 1;
+            for (size_t j = static_cast<size_t>(pending_format_index_) + 1; j < pending_names_.size(); ++j)
+                sample_list_[pending_names_[j]] = 1;
             names_pending_ = false;
         }
-        if (kind == LineKind::Empty) return engine::Admission<Header>::skip();
-        if (!have_header_) {  // no sample names to count under
-            malformed_.before_header();
-            return engine::Admission<Header>::skip();
-        }
-        split_leading_fields(line, '\t', 2, columns_);
-        const WindowVerdict verdict = window_.judge(columns_);
-        if (verdict == WindowVerdict::Skip) return engine::Admission<Header>::skip();
-        if (verdict == WindowVerdict::Stop) return engine::Admission<Header>::stop();
-        int pos = 0;
-        if (verdict == WindowVerdict::BadPosition || (columns_.size() >= 2 && !read_int(columns_[1], pos))) {
-            malformed_.bad_position();
-            return engine::Admission<Header>::skip();
-        }
-        if (columns_.size() < 2) {
-            malformed_.too_few_columns();
-            return engine::Admission<Header>::skip();
-        }
-        return engine::Admission<Header>::queue(pos, headers_.back().get());
-    }
-
-    void judge(const engine::Variant<Header>& variant, Result& result) const {
-        count_variant(variant.line, *variant.header, result);
-        result.pos = variant.pos;
-        result.header = variant.header;
-    }
-
-    void close_batch() {}
-    void before_results() {}
-
-    void take(Result& result) {
-        if (!result.counted) {
-            malformed_.too_few_columns();
-            return;
-        }
+        rows_.write(mine.rows);
+        total_missing_ += mine.missing;
+        variants_ += mine.variants;
+        malformed_.add(mine.malformed);
+        if (!mine.header) return;
         // Counts so far belong to the names of the header they were made under.
-        if (result.header != counting_header_) fold_columns(result.header);
-        const size_t first = static_cast<size_t>(result.header->format_index) + 1;
-        for (size_t i = 0; i < result.classes.size(); ++i) ++column_counts_[first + i][result.classes[i]];
-        total_missing_ += result.tally.missing;
-        ++variants_;
-        row_.clear();
-        append_int(row_, result.pos);
-        append_tally(row_, result.tally);
-        row_ += '\n';
-        rows_.write(row_);
+        if (mine.header != counting_header_) fold_columns(mine.header);
+        for (size_t j = 0; j < mine.column_counts.size(); ++j)
+            for (int c = 0; c < kClasses; ++c) column_counts_[j][c] += mine.column_counts[j][c];
     }
 
     // Moves the per-column counts to the sample names of their header.
-    void fold_columns(const Header* next = nullptr) {
+    void fold_columns(const StatisticsHeader* next = nullptr) {
         if (counting_header_) {
             const std::vector<std::string>& names = counting_header_->columns;
             for (size_t j = static_cast<size_t>(counting_header_->format_index) + 1;
@@ -220,6 +263,7 @@ public:
     }
 
     void write_report(const Settings& settings, OutputFile& report) {
+        fold_columns();
         report.write_line(std::string(Program_name) + "::statistics");
         report.write_line("General info");
         if (!settings.vstart.empty()) report.write_line("Starting point: " + settings.vstart);
@@ -245,32 +289,26 @@ public:
         }
     }
 
-    const RegionWindow& window() const { return window_; }
-    MalformedLines& malformed() { return malformed_; }
+    // Nothing to show but the report.
+    void print_summary(Console&) const override {}
+    const MalformedLines& malformed() const override { return malformed_; }
 
 private:
-    static void append_tally(std::string& row, const GenotypeTally& tally) {
-        for (int count : {tally.homozygous, tally.heterozygous, tally.missing, tally.double_missing}) {
-            row += '\t';
-            append_int(row, count);
-        }
-    }
-
     RegionWindow window_;
-    MalformedLines malformed_;
+    std::vector<std::unique_ptr<const StatisticsHeader>> headers_;
     std::vector<std::string_view> columns_;
-    std::vector<std::unique_ptr<const Header>> headers_;
-    bool have_header_ = false;
-    bool names_pending_ = true;
+    std::vector<std::string> pending_names_;  // of the last column header line written
+    int pending_format_index_ = 0;
+    bool names_pending_ = false;
     int total_samples_ = 0;
     std::map<std::string, int> sample_list_;  // sample names, in byte order
-    const Header* counting_header_ = nullptr;
+    const StatisticsHeader* counting_header_ = nullptr;
     std::vector<std::array<int, kClasses>> column_counts_;  // per header column
     std::map<std::string, GenotypeTally> sample_tallies_;    // per sample name
     long long total_missing_ = 0;
     long long variants_ = 0;
     ScratchFile& rows_;  // one row per counted variant, in input order
-    std::string row_;
+    MalformedLines malformed_;
 };
 
 std::vector<HelpOption> help_statistics(const Settings& settings) {
@@ -295,33 +333,37 @@ void check_statistics(const Settings& settings, Console& console, OutputSet& out
 
     ScratchFile rows(settings.v_output, console);
     if (!rows.ok()) return;
-    StatisticsCommand command(settings, rows);
+    StatisticsStep step(settings, rows);
     // With chr= an indexed BGZF input is entered at the chromosome.
-    LineReader reader(settings.v_input, settings.v_threads, &command.window());
+    const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
+    LineReader reader(settings.v_input, settings.v_threads, &window);
     if (!reader.is_open()) {
         report_error(reader, settings, console);
         return;
     }
-    engine::Options options;
-    options.threads = settings.v_threads;
-    options.flush_point = engine::FlushPoint::Never;
-    engine::run_variants(command, reader, options, console);
+    run_steps({&step}, nullptr, reader, engine_options(settings, engine::Progress::None), console);
     if (reader.failed()) {
         report_error(reader, settings, console);
-        command.malformed().report(console);
+        report_step(step, console);
         return;
     }
     report_unreadable_input(reader, settings.v_input, console);
-    command.malformed().report(console);
-    command.fold_columns();
+    report_step(step, console);
 
     console.say(2, "Loading and processing ... done");
-    OutputFile& report = outputs.file(0);
-    command.write_report(settings, report);
+    step.write_report(settings, outputs.file(0));
     outputs.commit();
 }
 
 }  // namespace
+
+std::unique_ptr<CheckingStep> make_statistics_step(const Settings& settings, ScratchFile& rows) {
+    return std::make_unique<StatisticsStep>(settings, rows);
+}
+
+void write_statistics_report(CheckingStep& step, const Settings& settings, OutputFile& report) {
+    static_cast<StatisticsStep&>(step).write_report(settings, report);
+}
 
 const Command statistics_command = {
     "statistics",

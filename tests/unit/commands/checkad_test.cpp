@@ -156,16 +156,16 @@ TEST(Checkad, AReusedResultKeepsNothingOfTheLastVariant) {
     const std::string unchanged = variant_line("GT:AD:DP:GQ:PL", {"0/1:4,16:20:99:300,0,200"});
     const std::string short_line = "chr1\t1234";
     Result result;
-    genotype_rewrite::rewrite_variant(engine::Variant<Header>{1, 1234, changed, &header}, DepthCheck{8, 0.2f}, result);
+    genotype_rewrite::rewrite_variant(changed, 1234, header, DepthCheck{8, 0.2f}, result);
     ASSERT_EQ(result.missing, 1);
-    genotype_rewrite::rewrite_variant(engine::Variant<Header>{2, 1234, unchanged, &header}, DepthCheck{8, 0.2f}, result);
+    genotype_rewrite::rewrite_variant(unchanged, 1234, header, DepthCheck{8, 0.2f}, result);
     EXPECT_EQ(result.line, unchanged);
     EXPECT_EQ(result.change_log, "");
     EXPECT_EQ(result.missing, 0);
-    genotype_rewrite::rewrite_variant(engine::Variant<Header>{3, 1234, short_line, &header}, DepthCheck{8, 0.2f}, result);
+    genotype_rewrite::rewrite_variant(short_line, 1234, header, DepthCheck{8, 0.2f}, result);
     EXPECT_TRUE(result.too_few_columns);
     EXPECT_FALSE(result.written);
-    genotype_rewrite::rewrite_variant(engine::Variant<Header>{4, 1234, changed, &header}, DepthCheck{8, 0.2f}, result);
+    genotype_rewrite::rewrite_variant(changed, 1234, header, DepthCheck{8, 0.2f}, result);
     EXPECT_FALSE(result.too_few_columns);
     EXPECT_EQ(result.line, variant_line("GT:AD:DP:GQ:PL", {"./1:3,17:20:99:300,0,200"}));
 }
