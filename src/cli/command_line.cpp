@@ -60,6 +60,7 @@ const OptionWord kOptions[] = {
     text_option("region=", &Settings::v_chr, Reading::Region),
     int_option("--quiet", &Settings::v_quiet, Reading::Flag),
     int_option("--info", &Settings::keep_info, Reading::Flag),
+    text_option("steps=", &Settings::steps),
 };
 
 // The option a word names, and where its value begins. An option word at

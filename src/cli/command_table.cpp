@@ -11,7 +11,7 @@ const std::vector<const Command*>& command_table() {
     static const std::vector<const Command*> table = {
         &checkpl_command,  &checkad_command,    &statistics_command, &hfilter_command,
         &evidence_command, &filter_command,     &fasta_command,      &transcript_command,
-        &haploview_command, &arlequin_command,  &genepop_command,
+        &haploview_command, &arlequin_command,  &genepop_command,   &clean_command,
     };
     return table;
 }
@@ -97,6 +97,10 @@ void enter_command(const Command& command, Settings settings, Console& console) 
             console.fail();
             return;
         }
+    }
+    if (command.check && !command.check(settings, console)) {
+        console.fail();
+        return;
     }
     // Side files are named after the main output; after the name the input
     // gives it by default when there is none or it goes to a stream or a

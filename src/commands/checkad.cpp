@@ -42,6 +42,13 @@ bool DepthCheck::operator()(Call& call) const {
     return true;
 }
 
+std::vector<HelpOption> checkad_option_help(const Settings& settings) {
+    return {
+        {"alpha", "minimum depth of coverage to accept homozygosity (default: " + std::to_string(settings.alpha) + ")"},
+        {"delta", "minimum proportion to accept heterozygosis (default: " + format_float(settings.delta) + ")"},
+    };
+}
+
 namespace {
 
 std::vector<HelpOption> help_checkad(const Settings& settings) {
@@ -49,9 +56,8 @@ std::vector<HelpOption> help_checkad(const Settings& settings) {
         {
             {"input", "the input VCF file [mandatory]"},
             {"output", "the VCF file to be created"},
-            {"alpha", "minimum depth of coverage to accept homozygosity (default: " + std::to_string(settings.alpha) + ")"},
-            {"delta", "minimum proportion to accept heterozygosis (default: " + format_float(settings.delta) + ")"},
         },
+        checkad_option_help(settings),
         window_help(),
         batch_help(settings),
         {kQuietHelp},

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "commands/genotype_rewrite.h"
 
@@ -16,3 +17,6 @@ struct DepthCheck {
 
 // checkad's step, also a step of clean; the change log goes to `log`.
 std::unique_ptr<CheckingStep> make_checkad_step(const Settings& settings, OutputFile& log);
+
+// The help lines of checkad's thresholds, with their current values.
+std::vector<HelpOption> checkad_option_help(const Settings& settings);

@@ -10,6 +10,7 @@
 #include "engine/step_chain.h"
 #include "io/line_reader.h"
 #include "io/region_window.h"
+#include "run/command.h"
 #include "run/settings.h"
 
 class Console;
@@ -17,8 +18,9 @@ class OutputFile;
 
 class CheckingStep : public engine::Step {
 public:
-    // The summary lines its command shows after "done", but its output file.
-    virtual void print_summary(Console& console) const = 0;
+    // The summary lines its command shows after "done", but its output
+    // file, at `indent`.
+    virtual void print_summary(Console& console, int indent) const = 0;
     // The data lines it could not use.
     virtual const MalformedLines& malformed() const = 0;
     // Its other warnings: what it left as it was.

@@ -121,6 +121,10 @@ bool LikelihoodCheck::operator()(Call& call) const {
     return true;
 }
 
+std::vector<HelpOption> checkpl_option_help(const Settings& settings) {
+    return {{"gl", "the minimum genotype likelihood (default: " + format_float(settings.v_gl) + ")"}};
+}
+
 namespace {
 
 std::vector<HelpOption> help_checkpl(const Settings& settings) {
@@ -128,8 +132,8 @@ std::vector<HelpOption> help_checkpl(const Settings& settings) {
         {
             {"input", "the input VCF file [mandatory]"},
             {"output", "the VCF file to be created"},
-            {"gl", "the minimum genotype likelihood (default: " + format_float(settings.v_gl) + ")"},
         },
+        checkpl_option_help(settings),
         window_help(),
         batch_help(settings),
         {kQuietHelp},

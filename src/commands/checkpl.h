@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "commands/genotype_rewrite.h"
 
@@ -20,3 +21,6 @@ struct LikelihoodCheck {
 
 // checkpl's step, also a step of clean; the change log goes to `log`.
 std::unique_ptr<CheckingStep> make_checkpl_step(const Settings& settings, OutputFile& log);
+
+// The help line of checkpl's threshold, with its current value.
+std::vector<HelpOption> checkpl_option_help(const Settings& settings);

@@ -600,22 +600,22 @@ public:
 
     void finish(engine::LineSink& next) override { write_declarations(next); }
 
-    void print_summary(Console& console) const override {
-        print_summary_line(console, "Number of variants", variants_);
-        print_summary_line(console, "Variants annotated with PASS", counts_.pass);
-        print_summary_line(console, "Variants annotated with WARN", counts_.warn);
-        print_summary_line(console, "Variants annotated with MISS", counts_.missing);
-        print_summary_line(console, "Monomorphic for reference (removed)", counts_.monomorphic);
-        print_summary_line(console, "Number of Singletons", counts_.singleton);
-        print_summary_line(console, "Rejected variants (removed)", counts_.rejected);
+    void print_summary(Console& console, int indent) const override {
+        print_summary_line(console, indent, "Number of variants", variants_);
+        print_summary_line(console, indent, "Variants annotated with PASS", counts_.pass);
+        print_summary_line(console, indent, "Variants annotated with WARN", counts_.warn);
+        print_summary_line(console, indent, "Variants annotated with MISS", counts_.missing);
+        print_summary_line(console, indent, "Monomorphic for reference (removed)", counts_.monomorphic);
+        print_summary_line(console, indent, "Number of Singletons", counts_.singleton);
+        print_summary_line(console, indent, "Rejected variants (removed)", counts_.rejected);
     }
     const MalformedLines& malformed() const override { return malformed_; }
 
 private:
-    static void print_summary_line(Console& console, const char* label, long long value) {
+    static void print_summary_line(Console& console, int indent, const char* label, long long value) {
         std::string text = label;
         text.resize(48, ' ');
-        console.say(2, text + ": " + std::to_string(value));
+        console.say(indent, text + ": " + std::to_string(value));
     }
 
     void write_to(int output, std::string_view line, engine::LineSink& next) {
@@ -674,15 +674,9 @@ std::vector<HelpOption> help_evidence(const Settings& settings) {
             {"output", "the VCF file to be created"},
         },
         window_help(),
-        {
-            {"reference", "VCF with known variants"},
-            {"mincov", "minimal depth of coverage (default: " + std::to_string(settings.min_cov) + ")"},
-            {"minprop", "min depth proportion to consider (default: " + format_float(settings.min_proportion) + ")"},
-            {"maxmiss", "max missing allele proportion per variant (default: " +
-                            format_float(settings.max_missing_per_variant) + ")"},
-        },
+        evidence_option_help(settings),
         batch_help(settings),
-        {kQuietHelp, {"--info", "keep original info data and the new one"}},
+        {kQuietHelp, kInfoHelp},
     });
 }
 
@@ -707,10 +701,20 @@ void check_variants(const Settings& settings, Console& console, OutputSet& outpu
     report_step(step, console);
     if (!outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
-    step.print_summary(console);
+    step.print_summary(console, 2);
 }
 
 }  // namespace
+
+std::vector<HelpOption> evidence_option_help(const Settings& settings) {
+    return {
+        {"reference", "VCF with known variants"},
+        {"mincov", "minimal depth of coverage (default: " + std::to_string(settings.min_cov) + ")"},
+        {"minprop", "min depth proportion to consider (default: " + format_float(settings.min_proportion) + ")"},
+        {"maxmiss", "max missing allele proportion per variant (default: " +
+                        format_float(settings.max_missing_per_variant) + ")"},
+    };
+}
 
 void load_reference(const Settings& settings, KnownVariants& table, Console& console, bool show) {
     if (show) console.say(2, "Loading reference ...", Line::Open);

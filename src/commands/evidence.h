@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/checking_step.h"
+#include "run/command.h"
 
 class Console;
 class OutputFile;
@@ -107,3 +108,8 @@ void load_reference(const Settings& settings, KnownVariants& table, Console& con
 // be nothing.
 std::unique_ptr<CheckingStep> make_evidence_step(const Settings& settings, const KnownVariants* known,
                                                  OutputFile& rejected, OutputFile& monomorphic);
+
+// The help lines of evidence's thresholds and reference, with their current
+// values; and the one of --info.
+std::vector<HelpOption> evidence_option_help(const Settings& settings);
+inline const HelpOption kInfoHelp = {"--info", "keep original info data and the new one"};

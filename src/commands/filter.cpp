@@ -78,8 +78,8 @@ public:
         malformed_.add(mine.malformed);
     }
 
-    void print_summary(Console& console) const override {
-        console.say(2, "Number of kept variants: " + std::to_string(kept_));
+    void print_summary(Console& console, int indent) const override {
+        console.say(indent, "Number of kept variants: " + std::to_string(kept_));
     }
     const MalformedLines& malformed() const override { return malformed_; }
 
@@ -118,7 +118,7 @@ void check_filter(const Settings& settings, Console& console, OutputSet& outputs
     // An input that gave no line at all leaves nothing behind.
     if (reader.unusable() || !outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
-    step->print_summary(console);
+    step->print_summary(console, 2);
     console.say(2, "Output file: " + settings.v_output);
 }
 

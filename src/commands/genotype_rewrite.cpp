@@ -206,11 +206,12 @@ void change_log_text(int64_t pos, std::vector<Change>& changes, const std::strin
 }
 
 void print_summary(const SummaryLabels& labels, long long missing, long long variants, int samples,
-                   Console& console) {
-    console.say(2, std::string(labels.missing) + ": " + std::to_string(missing));
-    console.say(2, "Number of variants: " + std::to_string(variants));
-    console.say(2, "Number of samples: " + std::to_string(samples));
-    console.say(2, std::string(labels.proportion) + ": " + missing_proportion_text(missing, samples, variants) + " %");
+                   Console& console, int indent) {
+    console.say(indent, std::string(labels.missing) + ": " + std::to_string(missing));
+    console.say(indent, "Number of variants: " + std::to_string(variants));
+    console.say(indent, "Number of samples: " + std::to_string(samples));
+    console.say(indent,
+                std::string(labels.proportion) + ": " + missing_proportion_text(missing, samples, variants) + " %");
 }
 
 std::string lacking_keys_note(long long lacking) {

@@ -202,7 +202,7 @@ struct SummaryLabels {
 
 // The summary lines of either command, but the output file.
 void print_summary(const SummaryLabels& labels, long long missing, long long variants, int samples,
-                   Console& console);
+                   Console& console, int indent);
 
 // The warning for variants written unchanged for want of a key.
 std::string lacking_keys_note(long long lacking);
@@ -274,8 +274,8 @@ public:
         malformed_.add(mine.malformed);
     }
 
-    void print_summary(Console& console) const override {
-        genotype_rewrite::print_summary(labels_, missing_, variants_, samples_, console);
+    void print_summary(Console& console, int indent) const override {
+        genotype_rewrite::print_summary(labels_, missing_, variants_, samples_, console, indent);
     }
     const MalformedLines& malformed() const override { return malformed_; }
     std::vector<std::string> notes() const override {
@@ -317,7 +317,7 @@ void run_command(const char* title_word, JudgeCall judge_call, const SummaryLabe
     // An input that gave no line at all leaves nothing behind.
     if (reader.unusable() || !outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
-    step.print_summary(console);
+    step.print_summary(console, 2);
     console.say(2, "Output file: " + settings.v_output);
 }
 

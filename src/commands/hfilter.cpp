@@ -66,6 +66,19 @@ void hard_filter_info(std::string_view info, const Settings& settings, std::stri
     }
 }
 
+std::vector<HelpOption> hfilter_option_help(const Settings& settings) {
+    return {
+        {"QD", "QualByDepth threshold [default: " + format_float(settings.v_qd) + "]"},
+        {"FS", "FisherStrand [default: " + format_float(settings.v_fs) + "]"},
+        {"SOR", "StrandOddsRatio [default: " + format_float(settings.v_sor) + "]"},
+        {"MQ", "RMSMappingQuality [default: " + format_float(settings.v_mq) + "]"},
+        {"MQR_min", "MQRankSum/MappingQualityRankSumTest [default: " + format_float(settings.v_mqr_min) + "]"},
+        {"MQR_max", "MQRankSum/MappingQualityRankSumTest [default: " + format_float(settings.v_mqr_max) + "]"},
+        {"RPRS_min", "ReadPosRankSumTest [default: " + format_float(settings.v_rprs_min) + "]"},
+        {"RPRS_max", "ReadPosRankSumTest [default: " + format_float(settings.v_rprs_max) + "]"},
+    };
+}
+
 namespace {
 
 std::vector<HelpOption> help_hard_filter(const Settings& settings) {
@@ -75,16 +88,7 @@ std::vector<HelpOption> help_hard_filter(const Settings& settings) {
             {"output", "the VCF file to be created"},
         },
         window_help(),
-        {
-            {"QD", "QualByDepth threshold [default: " + format_float(settings.v_qd) + "]"},
-            {"FS", "FisherStrand [default: " + format_float(settings.v_fs) + "]"},
-            {"SOR", "StrandOddsRatio [default: " + format_float(settings.v_sor) + "]"},
-            {"MQ", "RMSMappingQuality [default: " + format_float(settings.v_mq) + "]"},
-            {"MQR_min", "MQRankSum/MappingQualityRankSumTest [default: " + format_float(settings.v_mqr_min) + "]"},
-            {"MQR_max", "MQRankSum/MappingQualityRankSumTest [default: " + format_float(settings.v_mqr_max) + "]"},
-            {"RPRS_min", "ReadPosRankSumTest [default: " + format_float(settings.v_rprs_min) + "]"},
-            {"RPRS_max", "ReadPosRankSumTest [default: " + format_float(settings.v_rprs_max) + "]"},
-        },
+        hfilter_option_help(settings),
         {kQuietHelp},
     });
 }
@@ -245,11 +249,11 @@ public:
 
     // The passing lines and their share of the tested lines; 0 of 0 lines
     // passing reads as 0 %, not as nan.
-    void print_summary(Console& console) const override {
+    void print_summary(Console& console, int indent) const override {
         const long long tested = passing_ + failing_;
         const float percentage =
             tested == 0 ? 0.0f : static_cast<float>(passing_) / static_cast<float>(tested) * 100.0f;
-        console.say(2, "Number of variants passing hard-filtering: " + std::to_string(passing_) + " (" +
+        console.say(indent, "Number of variants passing hard-filtering: " + std::to_string(passing_) + " (" +
                            format_float(percentage) + " %)");
     }
     const MalformedLines& malformed() const override { return malformed_; }
@@ -282,7 +286,7 @@ void check_hard_filter(const Settings& settings, Console& console, OutputSet& ou
     // An input that gave no line at all leaves nothing behind.
     if (reader.unusable() || !outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
-    step->print_summary(console);
+    step->print_summary(console, 2);
     console.say(2, "Output file: " + settings.v_output);
 }
 

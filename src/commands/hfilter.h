@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/checking_step.h"
+#include "run/command.h"
 
 class OutputFile;
 
@@ -25,3 +27,6 @@ void filter_after_tests(std::string_view filter, std::string_view failed, std::s
 // hfilter's step, also the first step of clean: writes the verdict into
 // FILTER and lists failing lines with their failed tests in `log`.
 std::unique_ptr<CheckingStep> make_hfilter_step(const Settings& settings, OutputFile& log);
+
+// The help lines of hfilter's thresholds, with their current values.
+std::vector<HelpOption> hfilter_option_help(const Settings& settings);

@@ -289,8 +289,13 @@ public:
         }
     }
 
-    // Nothing to show but the report.
-    void print_summary(Console&) const override {}
+    // The figures the report opens with (statistics itself shows none: its
+    // report is the summary).
+    void print_summary(Console& console, int indent) const override {
+        console.say(indent, "Number of samples: " + std::to_string(total_samples_));
+        console.say(indent, "Number of variants: " + std::to_string(variants_));
+        console.say(indent, "Number of missing alleles: " + std::to_string(total_missing_));
+    }
     const MalformedLines& malformed() const override { return malformed_; }
 
 private:

@@ -43,6 +43,9 @@ struct Command {
     std::vector<std::string> (*outputs)(const Settings&, const std::string& base);
     // The work, once the inputs exist and the outputs are planned.
     void (*work)(const Settings&, Console&, OutputSet&);
+    // Checks of the settings that must pass before any file is planned
+    // (a warning for each failure); none: nothing to check.
+    bool (*check)(const Settings&, Console&) = nullptr;
 };
 
 extern const char* const kInputMissing;  // "The input file could not be found."

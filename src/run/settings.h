@@ -33,6 +33,9 @@ inline size_t pool_worker_count(long requested,
     return static_cast<size_t>(requested < cap ? requested : cap);
 }
 
+// The steps of clean, in chain order.
+inline constexpr const char* kChainSteps = "hfilter,pass,checkad,checkpl,evidence,filter,statistics";
+
 inline constexpr const char* kDefaultTags = "PASS,PASS_Evidence,PASS_Reference,PASS_Reference_Evidence,MONO_ALT";
 
 struct Settings {
@@ -63,6 +66,7 @@ struct Settings {
     float v_rprs_max = 3.5f;                // RPRS_max=
     int v_quiet = 0;                        // --quiet
     int keep_info = 0;                      // --info
+    std::string steps = kChainSteps;        // steps=
 
     // Not an option: ALLEQ_TABLE_MEMORY (megabytes) in the environment.
     uint64_t table_memory = default_table_memory();
