@@ -8,7 +8,32 @@
 
 using genotype_rewrite::Call;
 
+namespace {
+
+// The sum of the AD values, as integers (`whole`) and as floats (`real`);
+// false when one of them is no number.
+bool sum_of_ad(std::string_view ad, long long& whole, float& real) {
+    whole = 0;
+    real = 0.0f;
+    for (size_t start = 0;;) {
+        const size_t comma = ad.find(',', start);
+        const std::string_view value = ad.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        int integer = 0;
+        float number = 0.0f;
+        if (!read_int(value, integer) || !read_value_float(value, number)) return false;
+        whole += integer;
+        real += number;
+        if (comma == std::string_view::npos) return true;
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
 bool DepthCheck::operator()(Call& call) const {
+    long long ad_depth = 0;
+    float ad_depth_real = 0.0f;
+    if (depth_from_ad && !sum_of_ad(call.ad, ad_depth, ad_depth_real)) return false;
     if (!same_text(call.first, call.second)) {
         // Share of the read depth on the first allele; an unreadable number or
         // an allele without an AD value leaves the call as it is.
@@ -23,7 +48,9 @@ bool DepthCheck::operator()(Call& call) const {
         ad = ad.substr(0, ad.find(','));
         float depth_of_allele = 0.0f;
         float depth = 0.0f;
-        if (!read_value_float(ad, depth_of_allele) || !read_value_float(call.dp, depth)) return false;
+        if (!read_value_float(ad, depth_of_allele)) return false;
+        if (depth_from_ad) depth = ad_depth_real;
+        else if (!read_value_float(call.dp, depth)) return false;
         const float share = depth_of_allele / depth;
         bool changed = false;
         if (share < delta) {
@@ -35,6 +62,11 @@ bool DepthCheck::operator()(Call& call) const {
             changed = true;
         }
         return changed;
+    }
+    if (depth_from_ad) {
+        if (ad_depth >= alpha) return false;
+        call.second = ".";
+        return true;
     }
     int depth = 0;
     if (!read_int(call.dp, depth) || depth >= alpha) return false;
@@ -54,12 +86,12 @@ std::vector<HelpOption> help_checkad(const Settings& settings) {
         },
         window_help(),
         batch_help(settings),
-        {kQuietHelp},
+        {kQuietHelp, depth_help(settings)},
     });
 }
 
 void check_checkad(const Settings& settings, Console& console, OutputSet& outputs) {
-    genotype_rewrite::run_command("checkad", DepthCheck{settings.alpha, settings.delta},
+    genotype_rewrite::run_command("checkad", DepthCheck{settings.alpha, settings.delta, settings.depth == "ad"},
                                   {"Number of missing alleles introduced in this step",
                                    "Proportion of missing alleles introduced in this step"},
                                   settings, console, outputs);
@@ -71,7 +103,7 @@ const Command checkad_command = {
     "checkad",
     "introduce missing alleles on unbalanced genotypes",
     CommandFamily::Checking,
-    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "alpha=", "delta=", "buffer="},
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "alpha=", "delta=", "buffer=", "depth="},
     {{&Settings::v_input, kInputMissing}},
     ".ad.vcf",
     help_checkad,

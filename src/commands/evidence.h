@@ -22,6 +22,8 @@ struct EvidenceRules {
     float max_missing_per_variant = 0.1f;
     bool keep_info = false;
     const KnownVariants* known = nullptr;  // reference=, or nothing
+    bool depth_from_ad = false;  // depth=ad: the sum of AD stands for DP, which is not needed
+    bool count_haploid = false;  // haploid=count: a single-allele call counts as one allele
 };
 
 // What judging a variant needs of the column header line in force.
@@ -44,6 +46,11 @@ struct EvidenceCounts {
     int singleton = 0;
     int pass = 0;
     int warn = 0;
+    // Calls the rules did not use: single-allele calls left uncounted (not
+    // with haploid=count), and heterozygous calls of enough depth that gave
+    // no evidence only because their two AD values miss part of the depth.
+    int single_allele = 0;
+    int depth_mismatch = 0;
 
     void add(const EvidenceCounts& other) {
         rejected += other.rejected;
@@ -52,6 +59,8 @@ struct EvidenceCounts {
         singleton += other.singleton;
         pass += other.pass;
         warn += other.warn;
+        single_allele += other.single_allele;
+        depth_mismatch += other.depth_mismatch;
     }
 };
 

@@ -28,23 +28,31 @@ struct Call {
 };
 
 // Positions of GT, AD, DP, GQ and PL in the FORMAT column (the last
-// occurrence counts), and the largest of them.
+// occurrence counts; -1 for a DP that is not needed and absent), and the
+// largest of them.
 struct FormatKeys {
     int position[5];
     int last;
     std::vector<signed char> key_at;  // subfield index -> key (0..4), or -1
+    bool dp_needed = true;
 };
 
-// False when any of the five keys is absent.
-bool find_keys(std::string_view format, FormatKeys& keys);
+// False when any of the five keys is absent, DP excepted when it is not
+// needed (checkad's depth=ad reads the depth from AD).
+bool find_keys(std::string_view format, FormatKeys& keys, bool dp_needed = true);
 
-// Reads one sample column: false when the call cannot be judged (missing or
-// "." values, a single allele, a single AD value).
-bool read_call(std::string_view column, const FormatKeys& keys, Call& call);
+// What reading one sample column found: a call to judge, one that cannot be
+// judged (missing or "." values, a single AD value), or a call of a single
+// allele (not "."), which is not judged either.
+enum class CallReading { Judged, Unusable, SingleAllele };
+
+// Reads one sample column into `call`.
+CallReading read_call(std::string_view column, const FormatKeys& keys, Call& call);
 
 // read_call on the column of `line` that starts at `begin`; `column_end` is
 // set to where the column ends (its closing tab, or the line's end).
-bool read_call_from(std::string_view line, size_t begin, const FormatKeys& keys, Call& call, size_t& column_end);
+CallReading read_call_from(std::string_view line, size_t begin, const FormatKeys& keys, Call& call,
+                           size_t& column_end);
 
 // 100 x missing / (2 x samples x variants) in single precision, "%f";
 // 0.000000 when there is no sample or no variant.
@@ -89,11 +97,13 @@ struct Result {
     bool written = false;    // false: too few columns
     bool too_few_columns = false;
     bool lacks_keys = false; // written as read: its FORMAT lacks a key the check needs
+    int single_allele = 0;   // single-allele calls, left as they are
 };
 
 // Judges every sample of the variant with `judge_call(call)`, which may set
 // call.first and/or call.second to "." and returns true when it changed the
-// call. Most samples stay as read, so the line is copied only when a call
+// call (`judge_call.needs_dp()` tells whether a call without DP can be
+// judged). Most samples stay as read, so the line is copied only when a call
 // changed, and then only in the stretches between changed samples.
 template <class JudgeCall>
 void rewrite_variant(const engine::Variant<Header>& variant, const JudgeCall& judge_call, Result& result) {
@@ -101,6 +111,7 @@ void rewrite_variant(const engine::Variant<Header>& variant, const JudgeCall& ju
     result.too_few_columns = false;
     result.lacks_keys = false;
     result.missing = 0;
+    result.single_allele = 0;
     result.change_log.clear();
     const Header& header = *variant.header;
     const std::string_view line = variant.line;
@@ -118,7 +129,7 @@ void rewrite_variant(const engine::Variant<Header>& variant, const JudgeCall& ju
     if (format_end == std::string_view::npos) format_end = line.size();
 
     thread_local FormatKeys keys;
-    if (!find_keys(line.substr(begin, format_end - begin), keys)) {
+    if (!find_keys(line.substr(begin, format_end - begin), keys, judge_call.needs_dp())) {
         result.line = line;
         result.written = true;
         result.lacks_keys = true;
@@ -135,17 +146,19 @@ void rewrite_variant(const engine::Variant<Header>& variant, const JudgeCall& ju
     scratch.clear();
     changes.clear();
     int missing = 0;
+    int single_allele = 0;
     size_t column_start = format_end + 1;
     const SampleNames& samples = header.samples;
     const size_t named_columns = samples.names.size();
     Call call;  // set in full whenever a call is judged; not cleared per sample, which costs
     for (size_t j = static_cast<size_t>(header.format_index) + 1; column_start <= line.size(); ++j) {
         size_t column_end = 0;
-        const bool judged = read_call_from(line, column_start, keys, call, column_end);
+        const CallReading reading = read_call_from(line, column_start, keys, call, column_end);
         const size_t this_start = column_start;
         column_start = column_end + 1;
+        single_allele += reading == CallReading::SingleAllele;
         // A column beyond the header has no sample name to log it under: left as read.
-        if (!judged || j >= named_columns || !judge_call(call)) continue;
+        if (reading != CallReading::Judged || j >= named_columns || !judge_call(call)) continue;
 
         missing += is_dot(call.first) + is_dot(call.second);
         const size_t entry_begin = scratch.size();
@@ -171,6 +184,7 @@ void rewrite_variant(const engine::Variant<Header>& variant, const JudgeCall& ju
     }
     if (!changes.empty()) change_log_text(variant.pos, changes, scratch, result.change_log);
     result.missing = missing;
+    result.single_allele = single_allele;
     result.written = true;
 }
 
@@ -226,10 +240,12 @@ public:
         log_.write(result.change_log);
         missing_ += result.missing;
         lacking_keys_ += result.lacks_keys;
+        single_allele_ += result.single_allele;
     }
 
     int missing() const { return missing_; }
     int lacking_keys() const { return lacking_keys_; }
+    long single_allele() const { return single_allele_; }
     int samples() const { return samples_; }
     MalformedLines& malformed() { return lines_.malformed(); }
     const RegionWindow& window() const { return lines_.window(); }
@@ -243,6 +259,7 @@ private:
     int missing_ = 0;
     int samples_ = 0;
     int lacking_keys_ = 0;
+    long single_allele_ = 0;
 };
 
 // The labels of the summary lines that the two commands word differently.
@@ -277,8 +294,11 @@ void run_command(const char* title_word, JudgeCall judge_call, const SummaryLabe
     command.malformed().report(console);
     if (const int lacking = command.lacking_keys(); lacking > 0)
         console.warn(std::to_string(lacking) + (lacking == 1 ? " variant lacked" : " variants lacked") +
-                     " a key needed for the check (GT, AD, DP, GQ or PL) and " + (lacking == 1 ? "was" : "were") +
-                     " written unchanged");
+                     " a key needed for the check (" + (judge_call.needs_dp() ? "GT, AD, DP, GQ or PL" : "GT, AD, GQ or PL") +
+                     ") and " + (lacking == 1 ? "was" : "were") + " written unchanged");
+    if (const long single = command.single_allele(); single > 0)
+        console.warn(std::to_string(single) + (single == 1 ? " single-allele call was" : " single-allele calls were") +
+                     " left as " + (single == 1 ? "it is" : "they are"));
     // An input that gave no line at all leaves nothing behind.
     if (reader.unusable() || !outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
