@@ -49,11 +49,20 @@ const WordCase kWords[] = {
     {"option_of_another_command", "checkad input=calls.vcf mincov=5", {"mincov=5 is not an option of checkad; ignored"}},
     {"decimal_comma", "checkad input=calls.vcf delta=0,25", {"delta=0,25: read as 0"}},
     {"letter_o_for_zero", "checkpl input=calls.vcf gl=O.95", {"gl=O.95: read as 0"}},
-    {"word_for_a_number", "evidence input=calls.vcf mincov=ten", {"mincov=ten: read as 0"}},
+    {"word_for_a_number", "evidence input=calls.vcf mincov=ten",
+     {"mincov=ten: read as 0",
+      "64 heterozygous calls gave no evidence because their AD values do not add up to DP (depth=ad reads the depth "
+      "from AD)"}},
     {"exponent_position", "filter input=calls.vcf start=1e6", {"start=1e6: read as 1"}},
     {"grouped_position", "filter input=calls.vcf end=1,500,000", {"end=1,500,000: read as 1"}},
     {"threshold_with_unit", "hfilter input=calls.vcf QD=2.5x", {"QD=2.5x: read as 2.5"}},
     {"whole_numbers", "checkad input=calls.vcf delta=0.25 alpha=10 start=100 end=-5 buffer=7 threads=1", {}},
+    {"value_not_among_the_words", "checkad input=calls.vcf depth=reads",
+     {"depth=reads is not a value of depth (dp or ad); depth stays dp"}},
+    {"value_in_capitals", "evidence input=calls.vcf mincov=0 depth=AD haploid=Count", {}},
+    {"value_word_of_another_command", "fasta input=phased.vcf reference=reference.fa haploid=count unphased=hom",
+     {"haploid=count is not an option of fasta; ignored",
+      "unphased=hom is not a value of unphased (reference or homozygous); unphased stays reference"}},
 };
 
 class Words : public ::testing::TestWithParam<WordCase> {};
