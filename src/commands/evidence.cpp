@@ -689,14 +689,14 @@ void print_summary_line(Console& console, const char* label, int value) {
 void warn_unused_calls(const EvidenceCounts& counts, const EvidenceRules& rules, Console& console) {
     if (const int single = counts.single_allele; single > 0)
         console.warn(std::to_string(single) + (single == 1 ? " single-allele call" : " single-allele calls") +
-                     " (haploid or .) " + (single == 1 ? "was" : "were") + " not counted (haploid=count counts them)");
+                     " (haploid or .) " + (single == 1 ? "was not counted (haploid=count counts it)"
+                                                        : "were not counted (haploid=count counts them)"));
     if (const int mismatch = counts.depth_mismatch; mismatch > 0) {
-        const std::string calls = std::to_string(mismatch) + (mismatch == 1 ? " heterozygous call gave" : " heterozygous calls gave");
-        const char* their = mismatch == 1 ? "its" : "their";
-        console.warn(rules.depth_from_ad
-                         ? calls + " no evidence because " + their + " two AD values do not add up to the sum of AD"
-                         : calls + " no evidence because " + their +
-                               " AD values do not add up to DP (depth=ad reads the depth from AD)");
+        const std::string calls = std::to_string(mismatch) +
+                                  (mismatch == 1 ? " heterozygous call gave no evidence because its"
+                                                 : " heterozygous calls gave no evidence because their");
+        console.warn(rules.depth_from_ad ? calls + " two AD values do not add up to the sum of AD"
+                                         : calls + " AD values do not add up to DP (depth=ad reads the depth from AD)");
     }
 }
 
