@@ -512,6 +512,20 @@ std::string evidence_side_file(const std::string& main_output, const char* kind)
     return main_output + "." + kind + ".vcf";
 }
 
+void warn_unused_calls(const EvidenceCounts& counts, const EvidenceRules& rules, Console& console) {
+    if (const int single = counts.single_allele; single > 0)
+        console.warn(std::to_string(single) + (single == 1 ? " single-allele call" : " single-allele calls") +
+                     " (haploid or .) " + (single == 1 ? "was not counted (haploid=count counts it)"
+                                                        : "were not counted (haploid=count counts them)"));
+    if (const int mismatch = counts.depth_mismatch; mismatch > 0) {
+        const std::string calls = std::to_string(mismatch) +
+                                  (mismatch == 1 ? " heterozygous call gave no evidence because its"
+                                                 : " heterozygous calls gave no evidence because their");
+        console.warn(rules.depth_from_ad ? calls + " two AD values do not add up to the sum of AD"
+                                         : calls + " AD values do not add up to DP (depth=ad reads the depth from AD)");
+    }
+}
+
 namespace {
 
 // ---------------------------------------------------------------- the run
@@ -683,21 +697,6 @@ void print_summary_line(Console& console, const char* label, int value) {
     std::string text = label;
     text.resize(48, ' ');
     console.say(2, text + ": " + std::to_string(value));
-}
-
-// The calls the rules could not use, and the option that would use them.
-void warn_unused_calls(const EvidenceCounts& counts, const EvidenceRules& rules, Console& console) {
-    if (const int single = counts.single_allele; single > 0)
-        console.warn(std::to_string(single) + (single == 1 ? " single-allele call" : " single-allele calls") +
-                     " (haploid or .) " + (single == 1 ? "was not counted (haploid=count counts it)"
-                                                        : "were not counted (haploid=count counts them)"));
-    if (const int mismatch = counts.depth_mismatch; mismatch > 0) {
-        const std::string calls = std::to_string(mismatch) +
-                                  (mismatch == 1 ? " heterozygous call gave no evidence because its"
-                                                 : " heterozygous calls gave no evidence because their");
-        console.warn(rules.depth_from_ad ? calls + " two AD values do not add up to the sum of AD"
-                                         : calls + " AD values do not add up to DP (depth=ad reads the depth from AD)");
-    }
 }
 
 std::vector<HelpOption> help_evidence(const Settings& settings) {

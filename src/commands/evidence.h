@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+class Console;
+
 // Known variants by POS alone: REF and the ALT column of the last reference
 // line at that POS.
 struct KnownAlleles {
@@ -71,6 +73,11 @@ struct EvidenceVerdict {
     std::string annotated;
     EvidenceCounts counts;
 };
+
+// The warnings for the calls the rules could not use (single-allele calls,
+// heterozygous calls whose AD values miss part of the depth), each naming the
+// option that would use them; nothing for counts of 0.
+void warn_unused_calls(const EvidenceCounts& counts, const EvidenceRules& rules, Console& console);
 
 // Judges one variant line at `pos` (a NUL follows the line's text); touches
 // nothing shared.

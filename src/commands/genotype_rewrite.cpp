@@ -220,6 +220,17 @@ void print_summary(const SummaryLabels& labels, int missing, int variants, int s
     console.say(2, "Output file: " + settings.v_output);
 }
 
+void warn_unjudged(int lacking_keys, long single_allele, bool dp_needed, Console& console) {
+    if (lacking_keys > 0)
+        console.warn(std::to_string(lacking_keys) + (lacking_keys == 1 ? " variant lacked" : " variants lacked") +
+                     " a key needed for the check (" + (dp_needed ? "GT, AD, DP, GQ or PL" : "GT, AD, GQ or PL") +
+                     ") and " + (lacking_keys == 1 ? "was" : "were") + " written unchanged");
+    if (single_allele > 0)
+        console.warn(std::to_string(single_allele) +
+                     (single_allele == 1 ? " single-allele call was left as it is"
+                                         : " single-allele calls were left as they are"));
+}
+
 std::vector<std::string> rewrite_outputs(const Settings& settings, const std::string& base) {
     return {settings.v_output, base + ".log"};
 }

@@ -271,6 +271,11 @@ struct SummaryLabels {
 // The outputs of either command: the output VCF and its change log.
 std::vector<std::string> rewrite_outputs(const Settings& settings, const std::string& base);
 
+// The warnings for what either command left unjudged: variants whose FORMAT
+// lacks a key the check needs (DP among them unless `dp_needed` is false),
+// and single-allele calls; nothing for counts of 0.
+void warn_unjudged(int lacking_keys, long single_allele, bool dp_needed, Console& console);
+
 // The summary lines of either command.
 void print_summary(const SummaryLabels& labels, int missing, int variants, int samples, const Settings& settings,
                    Console& console);
@@ -292,13 +297,7 @@ void run_command(const char* title_word, JudgeCall judge_call, const SummaryLabe
     const engine::Outcome outcome = engine::run_variants(command, reader, options, console);
     report_unreadable_input(reader, settings.v_input, console);
     command.malformed().report(console);
-    if (const int lacking = command.lacking_keys(); lacking > 0)
-        console.warn(std::to_string(lacking) + (lacking == 1 ? " variant lacked" : " variants lacked") +
-                     " a key needed for the check (" + (judge_call.needs_dp() ? "GT, AD, DP, GQ or PL" : "GT, AD, GQ or PL") +
-                     ") and " + (lacking == 1 ? "was" : "were") + " written unchanged");
-    if (const long single = command.single_allele(); single > 0)
-        console.warn(std::to_string(single) + (single == 1 ? " single-allele call was" : " single-allele calls were") +
-                     " left as " + (single == 1 ? "it is" : "they are"));
+    warn_unjudged(command.lacking_keys(), command.single_allele(), judge_call.needs_dp(), console);
     // An input that gave no line at all leaves nothing behind.
     if (reader.unusable() || !outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
