@@ -31,9 +31,6 @@ bool sum_of_ad(std::string_view ad, long long& whole, float& real) {
 }  // namespace
 
 bool DepthCheck::operator()(Call& call) const {
-    long long ad_depth = 0;
-    float ad_depth_real = 0.0f;
-    if (depth_from_ad && !sum_of_ad(call.ad, ad_depth, ad_depth_real)) return false;
     if (!same_text(call.first, call.second)) {
         // Share of the read depth on the first allele; an unreadable number or
         // an allele without an AD value leaves the call as it is.
@@ -49,8 +46,12 @@ bool DepthCheck::operator()(Call& call) const {
         float depth_of_allele = 0.0f;
         float depth = 0.0f;
         if (!read_value_float(ad, depth_of_allele)) return false;
-        if (depth_from_ad) depth = ad_depth_real;
-        else if (!read_value_float(call.dp, depth)) return false;
+        if (depth_from_ad) {
+            long long whole = 0;
+            if (!sum_of_ad(call.ad, whole, depth)) return false;
+        } else if (!read_value_float(call.dp, depth)) {
+            return false;
+        }
         const float share = depth_of_allele / depth;
         bool changed = false;
         if (share < delta) {
@@ -64,7 +65,9 @@ bool DepthCheck::operator()(Call& call) const {
         return changed;
     }
     if (depth_from_ad) {
-        if (ad_depth >= alpha) return false;
+        long long depth = 0;
+        float unused = 0.0f;
+        if (!sum_of_ad(call.ad, depth, unused) || depth >= alpha) return false;
         call.second = ".";
         return true;
     }

@@ -113,10 +113,9 @@ struct AlleleTally {
     }
 };
 
-// The read depth the rules use: DP, or with depth=ad the sum of the AD
-// values (each read as read_count reads it). False when it holds no number.
-bool read_depth(std::string_view ad, std::string_view dp, bool from_ad, int& depth, float& depth_f) {
-    if (!from_ad) return read_count(dp, depth, depth_f);
+// The sum of the AD values, each read as read_count reads it; false when
+// one of them holds no number.
+bool sum_of_ad(std::string_view ad, int& depth, float& depth_f) {
     long long whole = 0;
     depth_f = 0;
     for (size_t start = 0;;) {
@@ -134,10 +133,17 @@ bool read_depth(std::string_view ad, std::string_view dp, bool from_ad, int& dep
     return true;
 }
 
+// The read depth the rules use: DP, or with depth=ad the sum of the AD
+// values. False when it holds no number.
+inline bool read_depth(std::string_view ad, std::string_view dp, bool from_ad, int& depth, float& depth_f) {
+    return from_ad ? sum_of_ad(ad, depth, depth_f) : read_count(dp, depth, depth_f);
+}
+
 // A single-allele call under haploid=count: one allele (a "." one missing
 // allele), whose evidence is a homozygous call's: every read of the depth on
 // it, and depth >= mincov. Counted as homozygous, as statistics counts it.
-void tally_single_allele(std::string_view allele, std::string_view ad, std::string_view dp,
+// Marked cold, so that the diploid path around it keeps its helpers inlined.
+[[gnu::cold]] void tally_single_allele(std::string_view allele, std::string_view ad, std::string_view dp,
                          const EvidenceRules& rules, AlleleTally& tally) {
     ++tally.single_allele;
     const int a = listed_allele(allele, tally.n);
@@ -173,7 +179,7 @@ void tally_sample(std::string_view gt, std::string_view ad, std::string_view dp,
     if (gt.empty() || both_missing || no_value(ad) || is_text(ad, '0') ||
         (!rules.depth_from_ad && (no_value(dp) || is_text(dp, '0')))) {
         // Counted single-allele calls miss one allele, any other call two.
-        const bool single = rules.count_haploid && !gt.empty() && split_alleles(gt, "/|").count == 1;
+        const bool single = rules.count_haploid && !gt.empty() && gt.find_first_of("/|") == std::string_view::npos;
         tally.single_allele += single;
         tally.missing += single ? 1 : 2;
         return;

@@ -65,7 +65,7 @@ CallReading judge_values(const char* text, std::string_view column, const ValueS
     const std::string_view ad = spans.value(text, kAD);
     const std::string_view dp = spans.value(text, kDP);
     const std::string_view pl = spans.value(text, kPL);
-    if ((dp_needed && unusable(dp)) || unusable(pl) || unusable(ad) || unusable(spans.value(text, kGQ)))
+    if ((unusable(dp) && dp_needed) || unusable(pl) || unusable(ad) || unusable(spans.value(text, kGQ)))
         return CallReading::Unusable;
     if (!contains(ad, ',')) return CallReading::Unusable;
     call.column = column;

@@ -156,9 +156,12 @@ void rewrite_variant(const engine::Variant<Header>& variant, const JudgeCall& ju
         const CallReading reading = read_call_from(line, column_start, keys, call, column_end);
         const size_t this_start = column_start;
         column_start = column_end + 1;
-        single_allele += reading == CallReading::SingleAllele;
+        if (reading != CallReading::Judged) {
+            single_allele += reading == CallReading::SingleAllele;
+            continue;
+        }
         // A column beyond the header has no sample name to log it under: left as read.
-        if (reading != CallReading::Judged || j >= named_columns || !judge_call(call)) continue;
+        if (j >= named_columns || !judge_call(call)) continue;
 
         missing += is_dot(call.first) + is_dot(call.second);
         const size_t entry_begin = scratch.size();
