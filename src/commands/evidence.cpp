@@ -144,7 +144,7 @@ inline bool read_depth(std::string_view ad, std::string_view dp, bool from_ad, i
 // it, and depth >= mincov. Counted as homozygous, as statistics counts it.
 // Marked cold, so that the diploid path around it keeps its helpers inlined.
 [[gnu::cold]] void tally_single_allele(std::string_view allele, std::string_view ad, std::string_view dp,
-                         const EvidenceRules& rules, AlleleTally& tally) {
+                                       const EvidenceRules& rules, AlleleTally& tally) {
     ++tally.single_allele;
     const int a = listed_allele(allele, tally.n);
     int number = a;
