@@ -17,6 +17,7 @@ bool likelihood_accepted(int m0, int m1, float gl);
 struct LikelihoodCheck {
     float gl;
     bool operator()(genotype_rewrite::Call& call) const;
+    bool needs_dp() const { return true; }  // judged under checkad's conditions
 };
 
 // checkpl's step, also a step of clean; the change log goes to `log`.

@@ -4,6 +4,7 @@
 #include "commands/evidence.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -75,7 +76,8 @@ void ad_values(std::string_view ad, int first, int second, std::string_view& val
 // Positions of GT, AD and DP in the FORMAT column; the last occurrence counts.
 struct EvidenceKeys {
     int gt = -1, ad = -1, dp = -1;
-    bool complete() const { return gt >= 0 && ad >= 0 && dp >= 0; }
+    // GT, AD and DP; GT and AD when the depth comes from AD.
+    bool complete(bool depth_from_ad) const { return gt >= 0 && ad >= 0 && (dp >= 0 || depth_from_ad); }
     int last() const { return std::max({gt, ad, dp}); }
 };
 
@@ -99,6 +101,8 @@ struct AlleleTally {
     std::vector<int> homozygous;
     std::vector<int> evidence;
     int missing = 0;
+    int single_allele = 0;   // single-allele calls: left uncounted, or (haploid=count) one allele each
+    int depth_mismatch = 0;  // heterozygous calls whose two AD values miss part of the depth
 
     void reset(int alt_alleles) {
         n = alt_alleles;
@@ -106,23 +110,89 @@ struct AlleleTally {
         homozygous.assign(static_cast<size_t>(n) + 1, 0);
         evidence.assign(static_cast<size_t>(n) + 1, 0);
         missing = 0;
+        single_allele = 0;
+        depth_mismatch = 0;
     }
 };
+
+// The sum of the AD values, each read as read_count reads it; false when
+// one of them holds no number.
+bool sum_of_ad(std::string_view ad, int& depth, float& depth_f) {
+    long long whole = 0;
+    depth_f = 0;
+    for (size_t start = 0;;) {
+        const size_t comma = ad.find(',', start);
+        int value = 0;
+        float real = 0;
+        if (!read_count(ad.substr(start, comma == std::string_view::npos ? comma : comma - start), value, real))
+            return false;
+        whole += value;
+        depth_f += real;
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    depth = whole > INT_MAX ? INT_MAX : whole < INT_MIN ? INT_MIN : static_cast<int>(whole);
+    return true;
+}
+
+// The read depth the rules use: DP, or with depth=ad the sum of the AD
+// values. False when it holds no number.
+inline bool read_depth(std::string_view ad, std::string_view dp, bool from_ad, int& depth, float& depth_f) {
+    return from_ad ? sum_of_ad(ad, depth, depth_f) : read_count(dp, depth, depth_f);
+}
+
+// A single-allele call under haploid=count: one allele (a "." one missing
+// allele), whose evidence is a homozygous call's: every read of the depth on
+// it, and depth >= mincov. Counted as homozygous, as statistics counts it.
+// Marked cold, so that the diploid path around it keeps its helpers inlined.
+[[gnu::cold]] void tally_single_allele(std::string_view allele, std::string_view ad, std::string_view dp,
+                                       const EvidenceRules& rules, AlleleTally& tally) {
+    ++tally.single_allele;
+    const int a = listed_allele(allele, tally.n);
+    int number = a;
+    if (is_dot(allele) || (number < 0 && !read_int(allele, number)) || number < 0) {
+        ++tally.missing;
+        return;
+    }
+    std::string_view ad_a, unused;
+    ad_values(ad, number, number, ad_a, unused);
+    const bool judged = !no_value(ad_a);
+    int depth = 0, reads = 0;
+    float depth_f = 0, reads_f = 0;
+    if (judged && (!read_depth(ad, dp, rules.depth_from_ad, depth, depth_f) || !read_count(ad_a, reads, reads_f))) {
+        ++tally.missing;
+        return;
+    }
+    if (a < 0) return;
+    ++tally.count[static_cast<size_t>(a)];
+    if (!judged) return;
+    ++tally.homozygous[static_cast<size_t>(a)];
+    if (reads_f / depth_f == 1.0f && depth >= rules.min_cov) ++tally.evidence[static_cast<size_t>(a)];
+}
 
 // Tallies the alleles of one sample and the evidence it gives them: a
 // homozygous call with every read on its allele and DP >= mincov, or a
 // heterozygous one whose two AD values add up to DP >= mincov, for each
-// allele with at least minprop of DP.
+// allele with at least minprop of DP (with depth=ad, the sum of AD for DP).
 void tally_sample(std::string_view gt, std::string_view ad, std::string_view dp, const EvidenceRules& rules,
                   AlleleTally& tally) {
     const int n = tally.n;
     const bool both_missing = gt.size() == 3 && gt[0] == '.' && gt[1] == '/' && gt[2] == '.';
-    if (gt.empty() || both_missing || no_value(ad) || is_text(ad, '0') || no_value(dp) || is_text(dp, '0')) {
-        tally.missing += 2;
+    if (gt.empty() || both_missing || no_value(ad) || is_text(ad, '0') ||
+        (!rules.depth_from_ad && (no_value(dp) || is_text(dp, '0')))) {
+        // Counted single-allele calls miss one allele, any other call two.
+        const bool single = rules.count_haploid && !gt.empty() && gt.find_first_of("/|") == std::string_view::npos;
+        tally.single_allele += single;
+        tally.missing += single ? 1 : 2;
         return;
     }
     const Alleles alleles = split_alleles(gt, call_separator(gt));
-    if (alleles.count != 2) return;  // haploid or polyploid: not judged at all
+    if (alleles.count == 1) {
+        if (rules.count_haploid) tally_single_allele(alleles.first, ad, dp, rules, tally);
+        else ++tally.single_allele;  // haploid or ".": not counted at all
+        return;
+    }
+    if (alleles.count != 2) return;  // polyploid: not judged at all
     const std::string_view first = alleles.first;
     const std::string_view second = alleles.second;
     const int a = listed_allele(first, n);
@@ -154,7 +224,7 @@ void tally_sample(std::string_view gt, std::string_view ad, std::string_view dp,
     const bool judged = homozygous_call ? !no_value(ad_a) : !no_value(ad_a) && !no_value(ad_b);
     int depth = 0, reads_a = 0, reads_b = 0;
     float depth_f = 0, reads_a_f = 0, reads_b_f = 0;
-    if (judged && (!read_count(dp, depth, depth_f) || !read_count(ad_a, reads_a, reads_a_f) ||
+    if (judged && (!read_depth(ad, dp, rules.depth_from_ad, depth, depth_f) || !read_count(ad_a, reads_a, reads_a_f) ||
                    (!homozygous_call && !read_count(ad_b, reads_b, reads_b_f)))) {
         tally.missing += 2;
         return;
@@ -170,7 +240,11 @@ void tally_sample(std::string_view gt, std::string_view ad, std::string_view dp,
         return;
     }
     const bool all_reads = static_cast<long long>(reads_a) + reads_b == depth;
-    if (!all_reads || depth < rules.min_cov) return;
+    if (depth < rules.min_cov) return;
+    if (!all_reads) {
+        ++tally.depth_mismatch;
+        return;
+    }
     if (a >= 0 && reads_a_f / depth_f >= rules.min_proportion) ++tally.evidence[static_cast<size_t>(a)];
     if (b >= 0 && reads_b_f / depth_f >= rules.min_proportion) ++tally.evidence[static_cast<size_t>(b)];
 }
@@ -207,16 +281,17 @@ void tally_samples(const char* cursor, const char* line_end, const EvidenceKeys&
     }
 }
 
-// The share of `count` alleles over every sample of the header; with no
-// sample, nothing.
-float allele_share(int count, int number_of_samples) {
-    return number_of_samples > 0 ? static_cast<float>(count) / (2.0f * static_cast<float>(number_of_samples)) : 0.0f;
+// The share of `count` alleles over the allele slots of the variant: two per
+// sample of the header, less one per counted single-allele call; with no
+// slot, nothing.
+float allele_share(int count, int slots) {
+    return slots > 0 ? static_cast<float>(count) / static_cast<float>(slots) : 0.0f;
 }
 
 // SINGLETON, EVIDENCE, HOMOZYGOUS, FREQ (one entry per allele, REF first),
 // MISS and, with a known-variant table, REF. Counts the singletons and the
 // ALT alleles with evidence.
-void info_text(const AlleleTally& tally, int number_of_samples, float missing_share, std::string_view compatibility,
+void info_text(const AlleleTally& tally, int slots, float missing_share, std::string_view compatibility,
                std::string& info, EvidenceCounts& counts, int& supported_alt) {
     const int n = tally.n;
     info.clear();
@@ -243,7 +318,7 @@ void info_text(const AlleleTally& tally, int number_of_samples, float missing_sh
     info += ";FREQ=";
     for (int k = 0; k <= n; ++k) {
         if (k > 0) info += ',';
-        append_float(info, allele_share(tally.count[static_cast<size_t>(k)], number_of_samples));
+        append_float(info, allele_share(tally.count[static_cast<size_t>(k)], slots));
     }
     info += ";MISS=";
     append_float(info, missing_share);
@@ -295,7 +370,7 @@ void judge_variant(std::string_view line, int64_t pos, const EvidenceHeader& hea
     auto column = [&](int index) { return columns[static_cast<size_t>(index)]; };
 
     const EvidenceKeys keys = find_evidence_keys(column(header.format_index));
-    if (!keys.complete()) {
+    if (!keys.complete(rules.depth_from_ad)) {
         verdict.file = EvidenceFile::Rejected;
         verdict.line = line;
         verdict.counts.rejected = 1;
@@ -311,7 +386,10 @@ void judge_variant(std::string_view line, int64_t pos, const EvidenceHeader& hea
     tally_samples(format.data() + format.size(), line_end, keys, rules, tally);
 
     EvidenceCounts& counts = verdict.counts;
-    const float missing_share = allele_share(tally.missing, header.number_of_samples);
+    counts.single_allele = rules.count_haploid ? 0 : tally.single_allele;
+    counts.depth_mismatch = tally.depth_mismatch;
+    const int slots = 2 * header.number_of_samples - (rules.count_haploid ? tally.single_allele : 0);
+    const float missing_share = allele_share(tally.missing, slots);
     const bool missing_flag = missing_share > rules.max_missing_per_variant;
     int observed = 0;
     for (int count : tally.count)
@@ -323,7 +401,7 @@ void judge_variant(std::string_view line, int64_t pos, const EvidenceHeader& hea
     if (rules.known) compatibility_text(*rules.known, pos, ref, alt, scratch.compatibility);
     std::string& info = scratch.info;
     int supported_alt = 0;
-    info_text(tally, header.number_of_samples, missing_share, scratch.compatibility, info, counts, supported_alt);
+    info_text(tally, slots, missing_share, scratch.compatibility, info, counts, supported_alt);
     const std::string_view filter = filter_verdict(supported_alt, missing_flag, mono_alt, str_flag(ref, alt) == 1);
 
     // Destination: a variant monomorphic for REF goes, as read, to its own file.
@@ -440,6 +518,22 @@ std::string evidence_side_file(const std::string& main_output, const char* kind)
         return stem + "." + kind + ending;
     }
     return main_output + "." + kind + ".vcf";
+}
+
+std::vector<std::string> unused_call_notes(const EvidenceCounts& counts, const EvidenceRules& rules) {
+    std::vector<std::string> notes;
+    if (const int single = counts.single_allele; single > 0)
+        notes.push_back(std::to_string(single) + (single == 1 ? " single-allele call" : " single-allele calls") +
+                        " (haploid or .) " + (single == 1 ? "was not counted (haploid=count counts it)"
+                                                           : "were not counted (haploid=count counts them)"));
+    if (const int mismatch = counts.depth_mismatch; mismatch > 0) {
+        const std::string calls = std::to_string(mismatch) +
+                                  (mismatch == 1 ? " heterozygous call gave no evidence because its"
+                                                 : " heterozygous calls gave no evidence because their");
+        notes.push_back(rules.depth_from_ad ? calls + " two AD values do not add up to the sum of AD"
+                                            : calls + " AD values do not add up to DP (depth=ad reads the depth from AD)");
+    }
+    return notes;
 }
 
 namespace {
@@ -610,6 +704,7 @@ public:
         print_summary_line(console, indent, "Rejected variants (removed)", counts_.rejected);
     }
     const MalformedLines& malformed() const override { return malformed_; }
+    std::vector<std::string> notes() const override { return unused_call_notes(counts_, rules_); }
 
 private:
     static void print_summary_line(Console& console, int indent, const char* label, long long value) {
@@ -663,6 +758,8 @@ EvidenceRules rules_of(const Settings& settings, const KnownVariants* known) {
     rules.min_proportion = settings.min_proportion;
     rules.max_missing_per_variant = settings.max_missing_per_variant;
     rules.keep_info = settings.keep_info == 1;
+    rules.depth_from_ad = settings.depth == "ad";
+    rules.count_haploid = settings.haploid == "count";
     rules.known = known;
     return rules;
 }
@@ -677,6 +774,7 @@ std::vector<HelpOption> help_evidence(const Settings& settings) {
         evidence_option_help(settings),
         batch_help(settings),
         {kQuietHelp, kInfoHelp},
+        evidence_rule_help(settings),
     });
 }
 
@@ -705,6 +803,10 @@ void check_variants(const Settings& settings, Console& console, OutputSet& outpu
 }
 
 }  // namespace
+
+std::vector<HelpOption> evidence_rule_help(const Settings& settings) {
+    return {depth_help(settings), {"haploid", "single-allele calls: skip or count (default: " + settings.haploid + ")"}};
+}
 
 std::vector<HelpOption> evidence_option_help(const Settings& settings) {
     return {
@@ -739,7 +841,8 @@ const Command evidence_command = {
     "evidence",
     "annotate variants with some quality control parameters",
     CommandFamily::Checking,
-    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "reference=", "mincov=", "minprop=", "maxmiss=", "buffer=", "--info"},
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "reference=", "mincov=", "minprop=", "maxmiss=", "buffer=", "--info",
+     "depth=", "haploid="},
     {{&Settings::v_input, kInputMissing}, {&Settings::v_reference, nullptr}},
     ".evid.vcf",
     help_evidence,

@@ -30,6 +30,8 @@ struct EvidenceRules {
     float max_missing_per_variant = 0.1f;
     bool keep_info = false;
     const KnownVariants* known = nullptr;  // reference=, or nothing
+    bool depth_from_ad = false;  // depth=ad: the sum of AD stands for DP, which is not needed
+    bool count_haploid = false;  // haploid=count: a single-allele call counts as one allele
 };
 
 // What judging a variant needs of the column header line in force.
@@ -52,6 +54,11 @@ struct EvidenceCounts {
     int singleton = 0;
     int pass = 0;
     int warn = 0;
+    // Calls the rules did not use: single-allele calls left uncounted (not
+    // with haploid=count), and heterozygous calls of enough depth that gave
+    // no evidence only because their two AD values miss part of the depth.
+    int single_allele = 0;
+    int depth_mismatch = 0;
 
     void add(const EvidenceCounts& other) {
         rejected += other.rejected;
@@ -60,6 +67,8 @@ struct EvidenceCounts {
         singleton += other.singleton;
         pass += other.pass;
         warn += other.warn;
+        single_allele += other.single_allele;
+        depth_mismatch += other.depth_mismatch;
     }
 };
 
@@ -70,6 +79,11 @@ struct EvidenceVerdict {
     std::string annotated;
     EvidenceCounts counts;
 };
+
+// The warnings for the calls the rules could not use (single-allele calls,
+// heterozygous calls whose AD values miss part of the depth), each naming the
+// option that would use them; none for counts of 0.
+std::vector<std::string> unused_call_notes(const EvidenceCounts& counts, const EvidenceRules& rules);
 
 // Judges one variant line at `pos` (a NUL or a line end follows the line's
 // text); touches nothing shared.
@@ -112,4 +126,6 @@ std::unique_ptr<CheckingStep> make_evidence_step(const Settings& settings, const
 // The help lines of evidence's thresholds and reference, with their current
 // values; and the one of --info.
 std::vector<HelpOption> evidence_option_help(const Settings& settings);
+// The help lines of the options for data the default rules do not fit.
+std::vector<HelpOption> evidence_rule_help(const Settings& settings);
 inline const HelpOption kInfoHelp = {"--info", "keep original info data and the new one"};

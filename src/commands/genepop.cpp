@@ -106,6 +106,7 @@ void check_genepop(const Settings& settings, Console& console, OutputSet& output
         read_population_file(settings.v_pop, settings.v_threads, populations, console);
         if (populations.unreadable) return;
         blocks = population_columns(populations, table.sample_names);
+        warn_population_match(populations, table.sample_names, settings.v_input, console);
     }
 
     const std::vector<GenepopGenotype> shown = genepop_genotypes(table.dictionary);

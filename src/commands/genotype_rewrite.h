@@ -30,23 +30,31 @@ struct Call {
 };
 
 // Positions of GT, AD, DP, GQ and PL in the FORMAT column (the last
-// occurrence counts), and the largest of them.
+// occurrence counts; -1 for a DP that is not needed and absent), and the
+// largest of them.
 struct FormatKeys {
     int position[5];
     int last;
     std::vector<signed char> key_at;  // subfield index -> key (0..4), or -1
+    bool dp_needed = true;
 };
 
-// False when any of the five keys is absent.
-bool find_keys(std::string_view format, FormatKeys& keys);
+// False when any of the five keys is absent, DP excepted when it is not
+// needed (checkad's depth=ad reads the depth from AD).
+bool find_keys(std::string_view format, FormatKeys& keys, bool dp_needed = true);
 
-// Reads one sample column: false when the call cannot be judged (missing or
-// "." values, a single allele, a single AD value).
-bool read_call(std::string_view column, const FormatKeys& keys, Call& call);
+// What reading one sample column found: a call to judge, one that cannot be
+// judged (missing or "." values, a single AD value), or a call of a single
+// allele (not "."), which is not judged either.
+enum class CallReading { Judged, Unusable, SingleAllele };
+
+// Reads one sample column into `call`.
+CallReading read_call(std::string_view column, const FormatKeys& keys, Call& call);
 
 // read_call on the column of `line` that starts at `begin`; `column_end` is
 // set to where the column ends (its closing tab, or the line's end).
-bool read_call_from(std::string_view line, size_t begin, const FormatKeys& keys, Call& call, size_t& column_end);
+CallReading read_call_from(std::string_view line, size_t begin, const FormatKeys& keys, Call& call,
+                           size_t& column_end);
 
 // 100 x missing / (2 x samples x variants) in single precision, "%f";
 // 0.000000 when there is no sample or no variant.
@@ -92,11 +100,13 @@ struct Result {
     bool written = false;    // false: too few columns
     bool too_few_columns = false;
     bool lacks_keys = false; // written as read: its FORMAT lacks a key the check needs
+    int single_allele = 0;   // single-allele calls, left as they are
 };
 
 // Judges every sample of the variant with `judge_call(call)`, which may set
 // call.first and/or call.second to "." and returns true when it changed the
-// call. Most samples stay as read, so the line is copied only when a call
+// call (`judge_call.needs_dp()` tells whether a call without DP can be
+// judged). Most samples stay as read, so the line is copied only when a call
 // changed, and then only in the stretches between changed samples.
 template <class JudgeCall>
 void rewrite_variant(std::string_view line, int64_t pos, const Header& header, const JudgeCall& judge_call,
@@ -105,6 +115,7 @@ void rewrite_variant(std::string_view line, int64_t pos, const Header& header, c
     result.too_few_columns = false;
     result.lacks_keys = false;
     result.missing = 0;
+    result.single_allele = 0;
     result.change_log.clear();
     // Skip to the FORMAT column.
     size_t begin = 0;
@@ -120,7 +131,7 @@ void rewrite_variant(std::string_view line, int64_t pos, const Header& header, c
     if (format_end == std::string_view::npos) format_end = line.size();
 
     thread_local FormatKeys keys;
-    if (!find_keys(line.substr(begin, format_end - begin), keys)) {
+    if (!find_keys(line.substr(begin, format_end - begin), keys, judge_call.needs_dp())) {
         result.line = line;
         result.written = true;
         result.lacks_keys = true;
@@ -137,17 +148,22 @@ void rewrite_variant(std::string_view line, int64_t pos, const Header& header, c
     scratch.clear();
     changes.clear();
     int missing = 0;
+    int single_allele = 0;
     size_t column_start = format_end + 1;
     const SampleNames& samples = header.samples;
     const size_t named_columns = samples.names.size();
     Call call;  // set in full whenever a call is judged; not cleared per sample, which costs
     for (size_t j = static_cast<size_t>(header.format_index) + 1; column_start <= line.size(); ++j) {
         size_t column_end = 0;
-        const bool judged = read_call_from(line, column_start, keys, call, column_end);
+        const CallReading reading = read_call_from(line, column_start, keys, call, column_end);
         const size_t this_start = column_start;
         column_start = column_end + 1;
+        if (reading != CallReading::Judged) {
+            single_allele += reading == CallReading::SingleAllele;
+            continue;
+        }
         // A column beyond the header has no sample name to log it under: left as read.
-        if (!judged || j >= named_columns || !judge_call(call)) continue;
+        if (j >= named_columns || !judge_call(call)) continue;
 
         missing += is_dot(call.first) + is_dot(call.second);
         const size_t entry_begin = scratch.size();
@@ -173,6 +189,7 @@ void rewrite_variant(std::string_view line, int64_t pos, const Header& header, c
     }
     if (!changes.empty()) change_log_text(pos, changes, scratch, result.change_log);
     result.missing = missing;
+    result.single_allele = single_allele;
     result.written = true;
 }
 
@@ -185,11 +202,12 @@ struct RewritePart : engine::StepPart {
     long long variants = 0;
     long long missing = 0;
     long long lacking_keys = 0;
+    long long single_allele = 0;
     MalformedLines malformed;
     std::vector<std::string_view> columns;
     void clear() override {
         log.clear();
-        variants = missing = lacking_keys = 0;
+        variants = missing = lacking_keys = single_allele = 0;
         malformed = MalformedLines();
     }
 };
@@ -204,8 +222,11 @@ struct SummaryLabels {
 void print_summary(const SummaryLabels& labels, long long missing, long long variants, int samples,
                    Console& console, int indent);
 
-// The warning for variants written unchanged for want of a key.
-std::string lacking_keys_note(long long lacking);
+
+// The warnings for what either command left unjudged: variants whose FORMAT
+// lacks a key the check needs (DP among them unless `dp_needed` is false),
+// and single-allele calls; none for counts of 0.
+std::vector<std::string> unjudged_notes(long long lacking_keys, long long single_allele, bool dp_needed);
 
 template <class JudgeCall>
 class RewriteStep : public CheckingStep {
@@ -251,6 +272,7 @@ public:
         mine.log += result.change_log;
         mine.missing += result.missing;
         mine.lacking_keys += result.lacks_keys;
+        mine.single_allele += result.single_allele;
         line = result.line;
         return engine::Fate::Pass;
     }
@@ -271,6 +293,7 @@ public:
         variants_ += mine.variants;
         missing_ += mine.missing;
         lacking_keys_ += mine.lacking_keys;
+        single_allele_ += mine.single_allele;
         malformed_.add(mine.malformed);
     }
 
@@ -279,8 +302,7 @@ public:
     }
     const MalformedLines& malformed() const override { return malformed_; }
     std::vector<std::string> notes() const override {
-        if (lacking_keys_ == 0) return {};
-        return {lacking_keys_note(lacking_keys_)};
+        return unjudged_notes(lacking_keys_, single_allele_, judge_call_.needs_dp());
     }
 
 private:
@@ -295,6 +317,7 @@ private:
     int samples_ = 0;
     long long missing_ = 0;
     long long lacking_keys_ = 0;
+    long long single_allele_ = 0;
     long long variants_ = 0;
     MalformedLines malformed_;
 };

@@ -1,6 +1,7 @@
 #include "commands/genotype_table.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/block_engine.h"
 #include "io/line_reader.h"
@@ -453,23 +454,89 @@ void read_genotype_table_by_position(const Settings& settings, GenotypeTable& ta
     read_genotype_table(settings.v_input, settings.v_threads, window, hooks, table, console);
 }
 
+namespace {
+
+// "a, b, c, d, e, ..." for the first five names of a list and a mark for the rest.
+std::string first_names(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < 5; ++i) {
+        if (i > 0) text += ", ";
+        text += names[i];
+    }
+    if (names.size() > 5) text += ", ...";
+    return text;
+}
+
+bool spaced(std::string_view name) {
+    const auto space = [](char c) { return c == ' ' || c == '\t'; };
+    return !name.empty() && (space(name.front()) || space(name.back()));
+}
+
+// A word a header line gives a column of samples or of populations, compared
+// without case and without " #_-.".
+bool header_word(std::string_view field) {
+    std::string word;
+    for (char c : field) {
+        if (c == ' ' || c == '#' || c == '_' || c == '-' || c == '.') continue;
+        word += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    static const char* const kWords[] = {"sample", "samples", "sampleid", "samplename", "id", "iid",
+                                         "individual", "individuals", "indiv", "ind", "name",
+                                         "population", "populations", "pop", "popid", "group", "superpopulation",
+                                         "superpop", "cluster"};
+    for (const char* known : kWords)
+        if (word == known) return true;
+    return false;
+}
+
+std::string plural(size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
 void read_population_file(const std::string& path, int threads, PopulationTable& table, Console& console) {
+    table.path = path;
     std::vector<std::string_view> fields;
     std::string_view line;
+    int number = 0;
+    int tab_lines = 0;
+    int spaced_lines = 0;
+    std::vector<std::string> spaced_names;  // `" CEU" (line 2)`
     LineReader reader(path, threads, nullptr, InputKind::Text);
     while (reader.next(line)) {
+        ++number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.find(',') == std::string_view::npos) {
             ++table.skipped_lines;
+            tab_lines += line.find('\t') != std::string_view::npos;
             continue;
         }
         split_leading_fields(line, ',', 3, fields);
+        if (table.first_line == 0) {
+            table.first_line = number;
+            table.first_sample.assign(fields[0]);
+            table.first_population.assign(fields[1]);
+        }
+        if (spaced(fields[0]) || spaced(fields[1])) {
+            ++spaced_lines;
+            for (int i = 0; i < 2 && spaced_names.size() < 6; ++i)
+                if (spaced(fields[i]))
+                    spaced_names.push_back("\"" + std::string(fields[i]) + "\" (line " + std::to_string(number) + ")");
+        }
         table.populations[std::string(fields[1])].emplace_back(fields[0]);
+        table.samples.emplace_back(fields[0]);
     }
     if (table.skipped_lines > 0)
         console.warn(std::to_string(table.skipped_lines) +
                      (table.skipped_lines == 1 ? " population file line was" : " population file lines were") +
                      " skipped (empty or without a comma)");
+    if (tab_lines > 0)
+        console.warn(plural(tab_lines, "population file line holds a tab", "population file lines hold tabs") +
+                     ": the separator is a comma (sample,population)");
+    if (spaced_lines > 0)
+        console.warn(plural(spaced_lines, "population file line has", "population file lines have") +
+                     " spaces around a name, which are part of it: " + first_names(spaced_names));
     if (reader.failed()) {
         report_unreadable_input(reader, path, console);
         table.unreadable = true;
@@ -491,6 +558,38 @@ std::vector<std::vector<size_t>> population_columns(const PopulationTable& table
         result.push_back(std::move(columns));
     }
     return result;
+}
+
+void warn_population_match(const PopulationTable& table, const std::vector<std::string>& sample_names,
+                           const std::string& vcf_name, Console& console) {
+    const std::unordered_set<std::string_view> in_vcf(sample_names.begin(), sample_names.end());
+    const std::unordered_set<std::string_view> listed(table.samples.begin(), table.samples.end());
+    // A header line: the first line read, its sample not in the VCF, a
+    // header's word in either field ("sample,population") or a "#" first.
+    const std::string& sample = table.first_sample;
+    const std::string& population = table.first_population;
+    const bool header = table.first_line > 0 && !in_vcf.count(sample) &&
+                        ((!sample.empty() && sample[0] == '#') || header_word(sample) || header_word(population));
+    if (header)
+        console.warn("Line " + std::to_string(table.first_line) + " of the population file " + table.path +
+                     " looks like a header (" + sample + "," + population +
+                     "): it was read as a sample of population \"" + population + "\"");
+    std::vector<std::string> unlisted;
+    for (const std::string& name : sample_names)
+        if (!listed.count(name)) unlisted.push_back(name);
+    if (!unlisted.empty())
+        console.warn(plural(unlisted.size(), "sample of ", "samples of ") + vcf_name +
+                     (unlisted.size() == 1 ? " is in no population and was left out: "
+                                           : " are in no population and were left out: ") +
+                     first_names(unlisted));
+    std::vector<std::string> absent;
+    std::unordered_set<std::string_view> named;
+    for (const std::string& name : table.samples)
+        if (!in_vcf.count(name) && !(header && name == sample) && named.insert(name).second) absent.push_back(name);
+    if (!absent.empty())
+        console.warn(plural(absent.size(), "sample of the population file ", "samples of the population file ") +
+                     table.path + (absent.size() == 1 ? " is not in " : " are not in ") + vcf_name +
+                     (absent.size() == 1 ? " and was left out: " : " and were left out: ") + first_names(absent));
 }
 
 void report_unwritable_genotypes(long count, const std::string& written_as, Console& console) {

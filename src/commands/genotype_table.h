@@ -283,11 +283,18 @@ inline const InputCheck kPopulationInput = {&Settings::v_pop, "The POP file coul
 // Population file: "sample,population" per line. Populations in byte-wise
 // order of their names; samples in file order. Lines that are empty or hold
 // no comma are skipped and counted in one warning; a trailing "\r" is not
-// part of the population name.
+// part of the population name. What the file itself shows is warned about
+// as it is read: skipped lines, tabs (the separator is a comma), names with
+// spaces around them (kept in the names).
 struct PopulationTable {
     std::map<std::string, std::vector<std::string>> populations;
     int skipped_lines = 0;     // empty or without a comma
     bool unreadable = false;   // already reported
+    std::string path;
+    std::vector<std::string> samples;  // every listed sample, in file order (repeats kept)
+    int first_line = 0;                // the number of the first line read (0: none), and its two names
+    std::string first_sample;
+    std::string first_population;
 };
 void read_population_file(const std::string& path, int threads, PopulationTable& table, Console& console);
 
@@ -295,6 +302,13 @@ void read_population_file(const std::string& path, int threads, PopulationTable&
 // from the VCF are left out. Index i of the result is the i-th population.
 std::vector<std::vector<size_t>> population_columns(const PopulationTable& table,
                                                     const std::vector<std::string>& sample_names);
+
+// The warnings of a population file against the samples of the VCF named
+// `vcf_name` (every caller of population_columns gives them): a first line
+// that looks like a header, VCF samples in no population, and listed samples
+// that are not in the VCF, each naming up to five samples.
+void warn_population_match(const PopulationTable& table, const std::vector<std::string>& sample_names,
+                           const std::string& vcf_name, Console& console);
 
 // The common warning of the three writers for genotypes whose allele codes
 // their format cannot show (those alleles are written as missing); nothing

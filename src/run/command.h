@@ -59,3 +59,4 @@ std::vector<HelpOption> help_lines(std::initializer_list<std::vector<HelpOption>
 std::vector<HelpOption> window_help();                  // chr, start, end, region
 std::vector<HelpOption> batch_help(const Settings& settings);  // buffer, threads
 inline const HelpOption kQuietHelp = {"--quiet", "quiet mode"};
+HelpOption depth_help(const Settings& settings);        // depth (evidence, checkad)

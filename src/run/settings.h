@@ -70,4 +70,10 @@ struct Settings {
 
     // Not an option: ALLEQ_TABLE_MEMORY (megabytes) in the environment.
     uint64_t table_memory = default_table_memory();
+
+    // Readings for data the default rules do not fit; each value is one of
+    // the option's words (the first is the default).
+    std::string depth = "dp";               // depth=: dp, or ad (the sum of AD stands for DP)
+    std::string haploid = "skip";           // haploid=: skip, or count (single-allele calls count)
+    std::string unphased = "reference";     // unphased=: reference, or homozygous (applied on both haplotypes)
 };

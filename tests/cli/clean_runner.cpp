@@ -62,6 +62,7 @@ const Case kCases[] = {
     {"window", "", "region=chr2:1000000-1500000", {}, "out.vcf"},
     {"window_without_chromosome", "hfilter,checkad,statistics", "start=200000 end=1200000", {}, "out.vcf"},
     {"bgzf_output", "", "", {}, "out.vcf.gz"},
+    {"options_for_gatk_data", "", "", {{"checkad", "depth=ad"}, {"evidence", "depth=ad haploid=count"}}, "out.vcf"},
     {"one_step", "checkpl", "", {}, "out.vcf"},
 };
 

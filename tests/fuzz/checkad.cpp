@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const genotype_rewrite::Header header{genotype_rewrite::SampleNames(input.header.columns),
                                           input.header.format_index};
     // Thresholds vary with the input so both sides of each test are reached.
-    const DepthCheck check{static_cast<int>(size % 23), static_cast<float>(size % 7) * 0.1f};
+    const DepthCheck check{static_cast<int>(size % 23), static_cast<float>(size % 7) * 0.1f, size % 2 == 0};
     genotype_rewrite::Result result;
     genotype_rewrite::rewrite_variant(input.line, input.pos, header, check, result);
     if (result.written && result.too_few_columns) abort();

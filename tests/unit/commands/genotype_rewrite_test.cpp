@@ -71,7 +71,7 @@ TEST(RewriteStep, RecordsKeepTheirInputOrder) {
                   "1234\tS1\t1/1:0,7:7:21:250,21,0\t1/.\n"
                   "1234\tS2\t0/1:1,19:20:99:300,0,200\t./1\n"
                   "1000\tS1\t0/0:3,0:3:9:0,9,90\t0/.\n");
-        step->print_summary(console);
+        step->print_summary(console, 2);
         report_step(*step, console);
         EXPECT_EQ(console.warnings(), std::vector<std::string>{"1 data line skipped: too few columns"});
         EXPECT_EQ(console.status(), 0);

@@ -15,6 +15,7 @@ struct Judged {
     std::string change_log;
     int missing;
     bool lacks_keys;
+    int single_allele;
 };
 
 // Judges `line` at position `pos` under the header columns `names` (FORMAT
@@ -25,5 +26,5 @@ Judged judge_rewrite(const std::string& line, const std::vector<std::string>& na
     genotype_rewrite::Result result;
     genotype_rewrite::rewrite_variant(line, pos, header, check, result);
     return {result.written, result.too_few_columns, result.written ? std::string(result.line) : std::string(),
-            result.change_log, result.missing, result.lacks_keys};
+            result.change_log, result.missing, result.lacks_keys, result.single_allele};
 }
