@@ -138,9 +138,9 @@ victim=r00003   # chr2's second chunk
 mkdir marks
 cat > held-alleq <<EOF
 #!/bin/sh
-# alleq, except for the first call in region $victim: that one reads part of
-# its input, then waits for $work/marks/release (up to 120 s) while its job
-# is cancelled. The second attempt notes the files of its folder first.
+# alleq, except for the first call in region $victim: that one gets its
+# input's header and first lines, then nothing for 120 s, while its job is
+# cancelled. The second attempt notes the files of its folder first.
 case " \$* " in
   *" output=results/regions/$victim/"*) ;;
   *) exec "$alleq" "\$@" ;;
@@ -150,8 +150,7 @@ if mkdir "$work/marks/held" 2>/dev/null; then
   echo "\$SLURM_JOB_ID" > "$work/marks/held/job"
   {
     zcat -f "\$input" | awk '/^#/ || n++ < 5 { print; next } { exit }'
-    i=0
-    while [ ! -e "$work/marks/release" ] && [ \$i -lt 240 ]; do sleep 0.5; i=\$((i + 1)); done
+    sleep 120
     zcat -f "\$input" | awk '!/^#/ && n++ >= 5'
   } | "$alleq" "\$@" input=-
   exit
