@@ -10,6 +10,7 @@ packages=(
   bcftools tabix        # peer tool for cross-checks; bgzip/tabix for tests
   plink1.9              # peer tool for the haploview cross-check
   snakemake             # the scatter/gather workflow and its test
+  slurm-wlm munge       # the one-node Slurm cluster of the workflow's cluster test
   clang libclang-rt-14-dev  # libFuzzer targets (make fuzz)
 )
 
