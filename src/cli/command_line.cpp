@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "io/region_window.h"
 #include "run/console.h"
@@ -69,6 +70,7 @@ const OptionWord kOptions[] = {
     int_option("--quiet", &Settings::v_quiet, Reading::Flag),
     int_option("--info", &Settings::keep_info, Reading::Flag),
     text_option("steps=", &Settings::steps),
+    int_option("--no-version", &Settings::no_version, Reading::Flag),
     choice_option("depth=", &Settings::depth, kDepthValues),
     choice_option("haploid=", &Settings::haploid, kHaploidValues),
     choice_option("unphased=", &Settings::unphased, kUnphasedValues),
@@ -256,4 +258,19 @@ Settings read_command_line(const std::vector<std::string>& words, const Command*
         if (option) apply(*option, word.substr(value_at), settings, console);
     }
     return settings;
+}
+
+std::vector<std::string> provenance_lines(const std::string& command_word, const std::vector<std::string>& words,
+                                          std::time_t now) {
+    // As the field's tools write it: the command and its words, then the
+    // local date and time; a byte that would break the header line is a space.
+    std::string given = command_word;
+    for (const std::string& word : words) given += " " + word;
+    for (char& c : given)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    char date[128] = "";
+    std::tm local {};
+    if (localtime_r(&now, &local)) std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Z %Y", &local);
+    const std::string prefix = std::string("##") + Program_name + "_" + command_word;
+    return {prefix + "Version=" + Program_version, prefix + "Command=" + given + "; Date=" + date};
 }

@@ -95,7 +95,7 @@ std::vector<HelpOption> help_checkad(const Settings& settings) {
         checkad_option_help(settings),
         window_help(),
         batch_help(settings),
-        {kQuietHelp, depth_help(settings)},
+        {kQuietHelp, kNoVersionHelp, depth_help(settings)},
     });
 }
 

@@ -136,7 +136,7 @@ std::vector<HelpOption> help_checkpl(const Settings& settings) {
         checkpl_option_help(settings),
         window_help(),
         batch_help(settings),
-        {kQuietHelp},
+        {kQuietHelp, kNoVersionHelp},
     });
 }
 

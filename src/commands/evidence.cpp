@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "io/line_reader.h"
 #include "io/output_set.h"
+#include "io/vcf_header.h"
 #include "run/console.h"
 #include "text/fields.h"
 #include "text/genotype.h"
@@ -607,7 +608,10 @@ struct EvidencePart : engine::StepPart {
 class EvidenceStep : public CheckingStep {
 public:
     EvidenceStep(const Settings& settings, const EvidenceRules& rules, OutputFile& rejected, OutputFile& monomorphic)
-        : window_(settings.v_chr, settings.vstart, settings.vend), rules_(rules), files_{nullptr, &rejected, &monomorphic} {
+        : window_(settings.v_chr, settings.vstart, settings.vend),
+          rules_(rules),
+          files_{nullptr, &rejected, &monomorphic},
+          side_headers_{VcfHeaderWriter(rejected, settings.provenance), VcfHeaderWriter(monomorphic, settings.provenance)} {
         headers_.push_back(std::make_unique<const EvidenceHeader>());
     }
 
@@ -715,7 +719,7 @@ private:
 
     void write_to(int output, std::string_view line, engine::LineSink& next) {
         if (output == kMain) next.line(line);
-        else files_[output]->write_line(line);
+        else side_headers_[output - 1].line(line);
     }
 
     // The declarations each file does not hold yet, once.
@@ -743,6 +747,7 @@ private:
     RegionWindow window_;
     const EvidenceRules rules_;
     OutputFile* files_[3];
+    VcfHeaderWriter side_headers_[2];  // of the rejected and monomorphic files
     std::vector<std::unique_ptr<const EvidenceHeader>> headers_;
     std::vector<std::string_view> columns_;
     std::vector<std::string> declared_[3];  // "KIND=ID" declared by the input in each file
@@ -773,7 +778,7 @@ std::vector<HelpOption> help_evidence(const Settings& settings) {
         window_help(),
         evidence_option_help(settings),
         batch_help(settings),
-        {kQuietHelp, kInfoHelp},
+        {kQuietHelp, kNoVersionHelp, kInfoHelp},
         evidence_rule_help(settings),
     });
 }
@@ -788,7 +793,7 @@ void check_variants(const Settings& settings, Console& console, OutputSet& outpu
                       outputs.file(kRejected), outputs.file(kMonomorphic));
     const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
     LineReader reader(settings.v_input, settings.v_threads, &window);
-    run_steps({&step}, &outputs.file(kMain), reader, engine_options(settings, engine::Progress::AfterCounting),
+    run_steps({&step}, &outputs.file(kMain), settings.provenance, reader, engine_options(settings, engine::Progress::AfterCounting),
               console);
     if (reader.unusable()) {
         console.raw("error");

@@ -346,7 +346,7 @@ void check_statistics(const Settings& settings, Console& console, OutputSet& out
         report_error(reader, settings, console);
         return;
     }
-    run_steps({&step}, nullptr, reader, engine_options(settings, engine::Progress::None), console);
+    run_steps({&step}, nullptr, settings.provenance, reader, engine_options(settings, engine::Progress::None), console);
     if (reader.failed()) {
         report_error(reader, settings, console);
         report_step(step, console);

@@ -254,17 +254,18 @@ TEST(TableSpill, ConversionsGiveTheSameFilesFromTheSpillFile) {
 
 TEST(StandardStreams, ClosedOrBrokenConsoleChangesNoOutput) {
     WorkDir dir("streams");
-    const std::vector<std::string> words = {"checkad", "input=calls.vcf", "output=normal.vcf"};
+    // Without the provenance lines, whose command names each run's output.
+    const std::vector<std::string> words = {"checkad", "input=calls.vcf", "output=normal.vcf", "--no-version"};
     ASSERT_EQ(cli_test::run_alleq(ALLEQ_BINARY, words, dir.path()).status, 0);
 
     // Standard output and error closed.
-    const cli_test::Output closed = run_with({"checkad", "input=calls.vcf", "output=closed.vcf"}, dir.path(), [] {
+    const cli_test::Output closed = run_with({"checkad", "input=calls.vcf", "output=closed.vcf", "--no-version"}, dir.path(), [] {
         close(1);
         close(2);
     });
     EXPECT_EQ(closed.status, 0);
     // Standard output a pipe whose reader has gone.
-    const cli_test::Output broken = run_with({"checkad", "input=calls.vcf", "output=broken.vcf"}, dir.path(), [] {
+    const cli_test::Output broken = run_with({"checkad", "input=calls.vcf", "output=broken.vcf", "--no-version"}, dir.path(), [] {
         int ends[2];
         if (pipe(ends) != 0) _exit(125);
         close(ends[0]);
@@ -299,9 +300,9 @@ TEST(IndexFit, AnIndexOfAnotherFileIsNotUsed) {
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     const cli_test::Output scan_chr1 =
-        cli_test::run_alleq(ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=scan1.vcf", "chr=chr1"}, dir.path());
+        cli_test::run_alleq(ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=scan1.vcf", "chr=chr1", "--no-version"}, dir.path());
     const cli_test::Output scan_chr2 = cli_test::run_alleq(
-        ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=out2.vcf", "chr=chr2", "start=5000"}, dir.path());
+        ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=out2.vcf", "chr=chr2", "start=5000", "--no-version"}, dir.path());
     ASSERT_EQ(scan_chr1.status, 0);
     fs::rename(dir.path() / "out2.vcf", dir.path() / "scan2.vcf");
     // The other file's index, newer than the file.
@@ -309,12 +310,12 @@ TEST(IndexFit, AnIndexOfAnotherFileIsNotUsed) {
     fs::last_write_time(dir.path() / "mine.vcf.gz.tbi", fs::file_time_type::clock::now() + std::chrono::hours(1));
 
     const cli_test::Output jump_chr1 =
-        cli_test::run_alleq(ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=jump1.vcf", "chr=chr1"}, dir.path());
+        cli_test::run_alleq(ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=jump1.vcf", "chr=chr1", "--no-version"}, dir.path());
     EXPECT_EQ(jump_chr1.status, 0);
     EXPECT_EQ(read_file(dir.path() / "jump1.vcf"), read_file(dir.path() / "scan1.vcf"));
 
     const cli_test::Output jump_chr2 = cli_test::run_alleq(
-        ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=out2.vcf", "chr=chr2", "start=5000"}, dir.path());
+        ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=out2.vcf", "chr=chr2", "start=5000", "--no-version"}, dir.path());
     EXPECT_EQ(jump_chr2.status, 0);
     EXPECT_EQ(read_file(dir.path() / "out2.vcf"), read_file(dir.path() / "scan2.vcf"));
     const std::string warning =

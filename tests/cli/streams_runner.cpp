@@ -32,7 +32,10 @@ struct WorkDir : cli_test::WorkDir {
 // Runs alleq in `directory` with standard input read from `input` (a file
 // name there, or none).
 cli_test::Output run(const std::vector<std::string>& words, const fs::path& directory, const std::string& input = "") {
-    return cli_test::run_alleq(ALLEQ_BINARY, words, directory, input);
+    // Runs compared with each other carry no provenance lines (their commands differ).
+    std::vector<std::string> all = words;
+    if (!all.empty()) all.push_back("--no-version");
+    return cli_test::run_alleq(ALLEQ_BINARY, all, directory, input);
 }
 
 // ------------------------------------------------------------ words
