@@ -12,6 +12,7 @@ engine::Options engine_options(const Settings& settings, engine::Progress progre
     options.threads = settings.v_threads;
     options.buffer = settings.buffer;
     options.progress = progress;
+    options.chromosome = settings.v_chr;
     return options;
 }
 

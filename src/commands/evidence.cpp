@@ -793,14 +793,15 @@ void check_variants(const Settings& settings, Console& console, OutputSet& outpu
                       outputs.file(kRejected), outputs.file(kMonomorphic));
     const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
     LineReader reader(settings.v_input, settings.v_threads, &window);
-    run_steps({&step}, &outputs.file(kMain), settings.provenance, reader, engine_options(settings, engine::Progress::AfterCounting),
-              console);
+    const engine::Outcome outcome = run_steps({&step}, &outputs.file(kMain), settings.provenance, reader,
+                                              engine_options(settings, engine::Progress::AfterCounting), console);
     if (reader.unusable()) {
         console.raw("error");
         console.fail();
         return;
     }
     report_unreadable_input(reader, settings.v_input, console);
+    report_absent_chromosome(reader, settings.v_chr, outcome.chromosomes, settings.v_input, console);
     report_step(step, console);
     if (!outputs.commit()) return;
     console.say(2, "Loading and processing ... done");

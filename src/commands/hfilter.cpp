@@ -280,8 +280,10 @@ void check_hard_filter(const Settings& settings, Console& console, OutputSet& ou
     const std::unique_ptr<CheckingStep> step = make_hfilter_step(settings, outputs.file(1));
     const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
     LineReader reader(settings.v_input, settings.v_threads, &window);
-    run_steps({step.get()}, &outputs.file(0), settings.provenance, reader, engine_options(settings, engine::Progress::None), console);
+    const engine::Outcome outcome = run_steps({step.get()}, &outputs.file(0), settings.provenance, reader,
+                                              engine_options(settings, engine::Progress::None), console);
     report_unreadable_input(reader, settings.v_input, console);
+    report_absent_chromosome(reader, settings.v_chr, outcome.chromosomes, settings.v_input, console);
     report_step(*step, console);
     // An input that gave no line at all leaves nothing behind.
     if (reader.unusable() || !outputs.commit()) return;

@@ -246,6 +246,17 @@ const Fault kFaults[] = {
     {"empty_stream_is_not_a_vcf", "statistics input=- output=-", "empty.vcf", 1,
      {"No column header line in -: not a VCF"}, false, true},
     {"header_only_is_an_empty_vcf", "statistics input=header.vcf output=s.txt", "", 0, {}, false, false},
+    {"chromosome_not_in_the_file", "checkad input=calls.vcf output=y.vcf chr=22", "", 0,
+     {"chromosome 22 is not in calls.vcf, which has chr1, chr2, chr3"}, false, false},
+    {"chromosome_not_in_a_headerless_stream", "filter input=- output=- chr=chr9", "nocontig.vcf", 0,
+     {"chromosome chr9 is not in -, which has chr1, chr2, chr3"}, false, true},
+    {"window_that_ends_before_it_starts", "filter input=calls.vcf output=y.vcf start=500 end=100", "", 0,
+     {"start=500 is above end=100: the window holds no position"}, false, false},
+    {"region_that_cannot_be_read_whole", "hfilter input=calls.vcf output=y.vcf region=chr1:1-4Mb", "", 0,
+     {"region=chr1:1-4Mb: read as the chromosome chr1:1-4Mb (chr:start-end takes positions in digits, grouped by "
+      "commas or not)",
+      "chromosome chr1:1-4Mb is not in calls.vcf, which has chr1, chr2, chr3"},
+     false, false},
 };
 
 class Faults : public ::testing::TestWithParam<Fault> {};
@@ -256,6 +267,13 @@ TEST_P(Faults, AreSaidWithStatusOneAndKeepTheStreamClean) {
     std::ofstream(dir.path() / "hello.txt") << "hello\nworld\n";
     std::ofstream(dir.path() / "empty.vcf");
     std::ofstream(dir.path() / "header.vcf") << "##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n";
+    {
+        // The calls without their ##contig lines: the chromosomes named are those of the lines read.
+        std::ifstream calls(dir.path() / "calls.vcf");
+        std::ofstream nocontig(dir.path() / "nocontig.vcf");
+        for (std::string line; std::getline(calls, line);)
+            if (line.rfind("##contig", 0) != 0) nocontig << line << "\n";
+    }
     std::vector<std::string> words = words_of(fault.words);
     words.push_back("--quiet");
     const cli_test::Output result = run(words, dir.path(), fault.input);
@@ -268,6 +286,23 @@ TEST_P(Faults, AreSaidWithStatusOneAndKeepTheStreamClean) {
 
 INSTANTIATE_TEST_SUITE_P(EveryEnding, Faults, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+// Through an index that does not know the chromosome, the index names the
+// ones there are.
+TEST(Faults, AChromosomeAnIndexDoesNotKnowIsNamedWithTheIndexsOnes) {
+    WorkDir dir("fault_indexed_chromosome");
+    const std::string make = "cd '" + dir.path().string() + "' && grep -v '^##contig' calls.vcf | bgzip > c.vcf.gz && tabix -p vcf c.vcf.gz";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    for (const char* command : {"checkad", "arlequin"}) {
+        const cli_test::Output result =
+            run(words_of(std::string(command) + " input=c.vcf.gz output=out chr=22 --quiet"), dir.path());
+        const std::string warning = "chromosome 22 is not in c.vcf.gz, which has chr1, chr2, chr3";
+        const std::string expected = std::string(command) == "checkad"
+                                         ? warning_lines({warning})
+                                         : warning_lines({warning, "No data following these parameters"});
+        EXPECT_EQ(result.out, console_line("") + expected) << command;
+    }
+}
 
 TEST(Faults, AMissingInputShowsItsHelpOnStandardErrorWhenOutputIsStandardOutput) {
     WorkDir dir("fault_missing_input");
