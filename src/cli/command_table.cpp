@@ -71,7 +71,12 @@ void show_command_help(const Command& command, const Settings& settings, Console
     console.print_warnings();
 }
 
-bool writes_to_standard_output(const Settings& settings) { return is_standard_output(settings.v_output); }
+bool writes_to_standard_output(const Settings& settings) {
+    for (const std::string* path : {&settings.v_output, &settings.log_file, &settings.rejected_file,
+                                    &settings.monomorphic_file, &settings.markers_file})
+        if (!path->empty() && is_standard_output(*path)) return true;
+    return false;
+}
 
 namespace {
 
@@ -107,7 +112,8 @@ void enter_command(const Command& command, Settings settings, Console& console) 
     // device (standard output, a pipe, /dev/null), which is no place for
     // files of their own. A stream has no name to give.
     const bool to_stream = is_stream(settings.v_output);
-    const bool has_side_files = command.outputs(settings, "x").size() > 1;
+    // Side files named by an option of their own (statistics' report=) need no name.
+    const bool has_side_files = command.outputs(settings, "x") != command.outputs(settings, "y");
     if ((settings.v_output.empty() || (to_stream && has_side_files)) && is_stream(settings.v_input)) {
         console.warn("The outputs cannot be named after the input " + settings.v_input +
                      " (a stream): output= must name a file");

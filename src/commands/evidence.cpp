@@ -576,7 +576,9 @@ enum EvidenceOutput { kMain, kRejected, kMonomorphic };
 
 // The main output, then the rejected and monomorphic files beside it.
 std::vector<std::string> evidence_outputs(const Settings& settings, const std::string& base) {
-    return {settings.v_output, evidence_side_file(base, "rejected"), evidence_side_file(base, "monomorphic")};
+    return {settings.v_output,
+            settings.rejected_file.empty() ? evidence_side_file(base, "rejected") : settings.rejected_file,
+            settings.monomorphic_file.empty() ? evidence_side_file(base, "monomorphic") : settings.monomorphic_file};
 }
 
 struct EvidencePart : engine::StepPart {
@@ -774,6 +776,8 @@ std::vector<HelpOption> help_evidence(const Settings& settings) {
         {
             {"input", "the input VCF file"},
             {"output", "the VCF file to be created"},
+            {"rejected", "the file of rejected variants (default: from output)"},
+            {"monomorphic", " the file of variants monomorphic for REF (default: from output)"},
         },
         window_help(),
         evidence_option_help(settings),
@@ -847,7 +851,7 @@ const Command evidence_command = {
     "evidence",
     "annotate variants with some quality control parameters",
     CommandFamily::Checking,
-    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "reference=", "mincov=", "minprop=", "maxmiss=", "buffer=", "--info",
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "rejected=", "monomorphic=", "reference=", "mincov=", "minprop=", "maxmiss=", "buffer=", "--info",
      "depth=", "haploid="},
     {{&Settings::v_input, kInputMissing}, {&Settings::v_reference, nullptr}},
     ".evid.vcf",

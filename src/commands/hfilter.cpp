@@ -86,6 +86,7 @@ std::vector<HelpOption> help_hard_filter(const Settings& settings) {
         {
             {"input", "the input VCF file [mandatory]"},
             {"output", "the VCF file to be created"},
+            kLogHelp,
         },
         window_help(),
         hfilter_option_help(settings),
@@ -272,7 +273,7 @@ private:
 
 // The output VCF and the log of failed tests beside it.
 std::vector<std::string> hfilter_outputs(const Settings& settings, const std::string& base) {
-    return {settings.v_output, base + ".log"};
+    return {settings.v_output, settings.log_file.empty() ? base + ".log" : settings.log_file};
 }
 
 void check_hard_filter(const Settings& settings, Console& console, OutputSet& outputs) {
@@ -302,7 +303,7 @@ const Command hfilter_command = {
     "hfilter",
     "hard-filtering variants",
     CommandFamily::Checking,
-    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "QD=", "FS=", "SOR=", "MQ=", "RPRS_min=", "MQR_min=", "MQR_max=", "RPRS_max="},
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "log=", "QD=", "FS=", "SOR=", "MQ=", "RPRS_min=", "MQR_min=", "MQR_max=", "RPRS_max="},
     {{&Settings::v_input, kInputMissing}},
     ".hfilter.vcf",
     help_hard_filter,

@@ -69,6 +69,10 @@ struct Settings {
     int keep_info = 0;                      // --info
     std::string steps = kChainSteps;        // steps=
     int no_version = 0;                     // --no-version
+    std::string log_file;                   // log= (hfilter, checkad, checkpl)
+    std::string rejected_file;              // rejected= (evidence)
+    std::string monomorphic_file;           // monomorphic= (evidence)
+    std::string markers_file;               // markers= (haploview)
 
     // Not an option: ALLEQ_TABLE_MEMORY (megabytes) in the environment.
     uint64_t table_memory = default_table_memory();
