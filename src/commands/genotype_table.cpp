@@ -431,6 +431,7 @@ void read_genotype_table(const std::string& path, int threads, const RegionWindo
     // With chr= an indexed BGZF input is entered at the chromosome.
     LineReader reader(path, threads, &window);
     engine::Options options;
+    options.label = "Loading data ...";
     options.threads = threads;
     options.chromosome = window.chromosome();
     const engine::Outcome outcome = engine::run_blocks(reader_of_table, reader, options, console);

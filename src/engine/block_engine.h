@@ -47,6 +47,7 @@ inline constexpr size_t kBlockSize = size_t{1} << 20;
 enum class Progress { None, BeforeCounting, AfterCounting };
 
 struct Options {
+    const char* label = "Loading and processing ...";  // the open line progress follows
     int threads = 1;                // threads=
     std::string chromosome;         // chr=: which chromosomes the lines name is noted
     size_t block_size = kBlockSize; // bytes of lines read at a time
@@ -106,19 +107,35 @@ private:
 // Starts the pool for threads=, with a warning when not every worker starts.
 std::unique_ptr<ThreadPool> start_pool(int threads, Console& console);
 
-// The progress lines of a run, shown as the variants are written.
+// The progress lines of a run, shown as the variants are written. When a
+// person watches (the console is a terminal, not --quiet) and the share of
+// the input read can be told (a regular file), one line is redrawn instead,
+// at most five times a second, with that share and the time left; the
+// console of a file, a pipe or a log keeps the lines every `buffer` variants.
 class ProgressLines {
 public:
-    ProgressLines(Progress progress, int buffer, Console& console)
-        : progress_(progress), buffer_(buffer), console_(console) {}
+    using Clock = std::chrono::steady_clock::time_point (*)();
+    ProgressLines(Progress progress, int buffer, const char* label, Console& console,
+                  Clock clock = &std::chrono::steady_clock::now)
+        : progress_(progress), buffer_(buffer), label_(label), console_(console), clock_(clock), start_(clock()) {}
+    // The input whose share read is shown.
+    void watch(const LineReader& reader) { reader_ = &reader; }
     // `variants` have been written so far.
     void advance(long long variants);
 
 private:
+    void redraw(long long variants, double share, std::chrono::steady_clock::time_point now);
+
     Progress progress_;
     long long buffer_;
+    const char* label_;
     Console& console_;
+    Clock clock_;
+    const LineReader* reader_ = nullptr;
     long long shown_ = -1;  // the last number shown
+    enum class Mode { Undecided, Lines, Live } mode_ = Mode::Undecided;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point drawn_{};
 };
 
 template <class Processor>
@@ -132,13 +149,14 @@ public:
           options_(options),
           console_(console),
           pool_(start_pool(options.threads, console)),
-          progress_(options.progress, options.buffer, console),
+          progress_(options.progress, options.buffer, options.label, console),
           in_flight_(2 * (pool_->size() + 1) + 2) {}
 
     ~BlockEngine() { drain(); }
 
     Outcome run(LineReader& reader) {
         reader_ = &reader;
+        progress_.watch(reader);
         for (;;) {
             fill();
             if (queue_.empty()) break;

@@ -14,6 +14,10 @@ public:
     // A description of the last error, for warnings.
     virtual std::string error_text() const = 0;
 
+    // How far into the file (as stored: compressed bytes for a compressed
+    // one) the reading has come, for the share of the input read.
+    virtual uint64_t position() const { return 0; }
+
     // BGZF files can move to a virtual offset of their index.
     virtual bool can_jump() const { return false; }
     virtual bool seek(uint64_t /*virtual_offset*/) { return false; }

@@ -74,6 +74,10 @@ public:
         return static_cast<long>(count);
     }
     std::string error_text() const override { return error_; }
+    uint64_t position() const override {
+        const off_t at = htell(file_);
+        return at > 0 ? static_cast<uint64_t>(at) : 0;
+    }
 
 private:
     hFILE* file_;
@@ -133,6 +137,9 @@ public:
     }
 
     std::string error_text() const override { return error_; }
+    // The compressed offset of the block being read (a gzip file that is not
+    // BGZF tells none).
+    uint64_t position() const override { return bgzf_ ? static_cast<uint64_t>(bgzf_tell(file_)) >> 16 : 0; }
 
     // Jumps need a BGZF file that seeks and whose end is intact (a cut file
     // is scanned, so that its fault is reported as the scan reports it).
@@ -267,6 +274,11 @@ public:
     }
 
     std::string error_text() const override { return error_; }
+    uint64_t position() const override {
+        if (file_->format.compression == bgzf) return static_cast<uint64_t>(bgzf_tell(file_->fp.bgzf)) >> 16;
+        const off_t at = htell(file_->fp.hfile);
+        return at > 0 ? static_cast<uint64_t>(at) : 0;
+    }
 
     bool restrict_to(const std::string& chromosome, int64_t start) override {
         if (!regular_ || taken_ > 0) return false;

@@ -1,6 +1,7 @@
 #include "io/line_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +50,10 @@ bool LineReader::open(const std::string& path, int threads, const RegionWindow* 
     column_header_seen_ = false;
     contigs_.clear();
     kind_ = kind;
+    size_ = 0;
+    struct stat status {};
+    if (path != "-" && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        size_ = static_cast<uint64_t>(status.st_size);
     source_ = open_input_source(path, threads, kind, error_);
     failed_ = source_ == nullptr;
     at_end_ = failed_;
@@ -71,6 +76,13 @@ bool LineReader::open(const std::string& path, int threads, const RegionWindow* 
         }
     }
     return true;
+}
+
+double LineReader::share_read() const {
+    if (!source_ || size_ == 0) return -1.0;
+    const uint64_t at = source_->position();
+    if (at == 0) return -1.0;
+    return at >= size_ ? 1.0 : static_cast<double>(at) / static_cast<double>(size_);
 }
 
 bool LineReader::restart_at(uint64_t virtual_offset) {

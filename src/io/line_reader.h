@@ -67,6 +67,10 @@ public:
     // The index that turned out not to fit the file, or empty.
     const std::string& index_misfit() const { return index_misfit_; }
 
+    // The share of the input read so far (0 to 1), when it can be told: the
+    // input is a regular file, compressed or not; -1 otherwise.
+    double share_read() const;
+
     // True once opening or reading failed; error() tells why.
     bool failed() const { return failed_; }
     // Failed before handing out any line: the input could not be used at all.
@@ -96,6 +100,7 @@ private:
     bool read_any_ = false;
     bool column_header_seen_ = false;
     std::vector<std::string> contigs_;
+    uint64_t size_ = 0;  // of a regular file; 0: not known
     InputKind kind_ = InputKind::Vcf;
     std::string error_;
 

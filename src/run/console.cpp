@@ -47,6 +47,8 @@ void Console::screen_message(int width, int indent, std::string_view text, int l
     write_all(line);
 }
 
+bool Console::is_terminal() const { return ::isatty(fd_) == 1; }
+
 void Console::title(std::string_view command_word) {
     show(0, "");
     say(0, std::string(Program_name) + "::" + std::string(command_word));

@@ -23,6 +23,8 @@ public:
     void write_to(int fd) { fd_ = fd; }
     void set_quiet(bool quiet) { quiet_ = quiet; }
     bool quiet() const { return quiet_; }
+    // A person watches the console: progress may be redrawn in place.
+    bool is_terminal() const;
 
     // "\r", `indent` spaces, `text` and padding, so that the line is exactly
     // `width` characters wide; a closed line (line_mode 1) then ends with

@@ -393,6 +393,33 @@ TEST(Provenance, OnePairPerStepBeforeTheColumnHeaderLine) {
     EXPECT_EQ(said, "");
 }
 
+// ------------------------------------------------------------ progress on a terminal
+
+// Under a pseudo-terminal the progress line shows the share of the input
+// read; with the console in a file, the lines are those of every buffer.
+TEST(Progress, ATerminalSeesTheShareReadAFileTheBufferLines) {
+    WorkDir dir("progress");
+    {
+        std::ifstream calls(dir.path() / "calls.vcf");
+        std::ofstream big(dir.path() / "big.vcf");
+        std::string header, data;
+        for (std::string line; std::getline(calls, line);) (line[0] == '#' ? header : data) += line + "\n";
+        big << header;
+        for (int copy = 0; copy < 40; ++copy) big << data;  // 48,000 lines, several blocks
+    }
+    const std::string command = std::string(ALLEQ_BINARY) + " checkad input=big.vcf output=out.vcf buffer=20000";
+    const std::string under_terminal = "cd '" + dir.path().string() + "' && script -q -c '" + command +
+                                       "' /dev/null > terminal.txt && " + command + " > file.txt";
+    ASSERT_EQ(std::system(under_terminal.c_str()), 0);
+    const std::string terminal = read_file(dir.path() / "terminal.txt");
+    const std::string file = read_file(dir.path() / "file.txt");
+    EXPECT_TRUE(std::regex_search(terminal, std::regex("Loading and processing \\.\\.\\. [0-9]+ variants, [0-9]+%")))
+        << terminal;
+    EXPECT_EQ(file.find("variants, "), std::string::npos);
+    for (const char* done : {"20000 variants done ...", "40000 variants done ..."})
+        EXPECT_NE(file.find(std::string("Loading and processing ... ") + done), std::string::npos) << done;
+}
+
 // ------------------------------------------------------------ positions past 2^31
 
 // Chromosomes longer than 2^31 bases: POS is a 64-bit number everywhere, and

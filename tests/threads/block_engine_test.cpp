@@ -4,6 +4,8 @@
 // each mode names; judgements that throw; lines that end the reading.
 // Runs with several workers, so also under TSan.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -238,6 +240,58 @@ TEST(BlockEngineProgress, LinesAtTheVariantsEachModeNames) {
             }
         }
     }
+}
+
+// A clock that moves on by a fixed step each time it is read.
+std::chrono::steady_clock::time_point clock_now;
+std::chrono::milliseconds clock_step;
+std::chrono::steady_clock::time_point stepping_clock() { return clock_now += clock_step; }
+
+// When a person watches (the console is a terminal) and the input is a
+// regular file, one line is redrawn with the share read and the time left,
+// at most five times a second.
+TEST(BlockEngineProgress, OnATerminalOneLineShowsTheShareAndTheTimeLeft) {
+    test_support::ScratchDir dir;
+    // Three blocks of the reader: after the first line, a third is read.
+    const std::string line = "chr1\t10\t" + std::string(1000, 'x') + "\n";
+    std::string input;
+    while (input.size() < 3 * (size_t{1} << 20)) input += line;
+    LineReader reader(dir.write("in.vcf", input), 1);
+    std::string_view first;
+    ASSERT_TRUE(reader.next(first));
+    int terminal = -1, watcher = -1;
+    ASSERT_EQ(openpty(&watcher, &terminal, nullptr, nullptr, nullptr), 0);
+    Console console;
+    console.write_to(terminal);
+    auto screen = [&] {
+        std::string bytes;
+        char block[4096];
+        for (ssize_t got; (got = ::read(watcher, block, sizeof block)) > 0;) {
+            bytes.append(block, static_cast<size_t>(got));
+            if (got < static_cast<ssize_t>(sizeof block)) break;
+        }
+        return bytes;
+    };
+    auto open_line = [](const std::string& text) { return "\r  " + text + std::string(78 - text.size(), ' '); };
+
+    clock_now = {};
+    clock_step = std::chrono::milliseconds(500);
+    engine::ProgressLines lines(engine::Progress::BeforeCounting, 2, "Loading and processing ...", console,
+                                &stepping_clock);
+    lines.watch(reader);
+    lines.advance(10);  // half a second in: no pace yet
+    lines.advance(20);  // a second in, a third read: two seconds left
+    EXPECT_EQ(screen(), open_line("Loading and processing ... 10 variants, 33%") +
+                            open_line("Loading and processing ... 20 variants, 33%, about 2 s left"));
+
+    // Faster than five times a second, every other call redraws.
+    clock_step = std::chrono::milliseconds(100);
+    engine::ProgressLines quick(engine::Progress::None, 2, "Loading data ...", console, &stepping_clock);
+    quick.watch(reader);
+    for (int i = 0; i < 4; ++i) quick.advance(i);
+    EXPECT_EQ(screen(), open_line("Loading data ... 33%") + open_line("Loading data ... 33%"));
+    ::close(watcher);
+    ::close(terminal);
 }
 
 TEST_F(BlockEngine, AJudgementThatThrowsBecomesOneWarningAndAFailedRun) {
