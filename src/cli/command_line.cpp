@@ -11,7 +11,9 @@
 
 namespace {
 
-enum class Reading { Text, TagText, Bound, LenientInt, LenientFloat, StrictInt, Float, Region, Flag, Choice };
+// Path is text that names a file: the manual page and the shell completion
+// offer file names for it.
+enum class Reading { Text, Path, TagText, Bound, LenientInt, LenientFloat, StrictInt, Float, Region, Flag, Choice };
 
 struct OptionWord {
     const char* word;
@@ -41,8 +43,8 @@ const char* const kUnphasedValues[] = {"reference", "homozygous", nullptr};
 
 // In the order in which a word is tested against them.
 const OptionWord kOptions[] = {
-    text_option("input=", &Settings::v_input),
-    text_option("output=", &Settings::v_output),
+    text_option("input=", &Settings::v_input, Reading::Path),
+    text_option("output=", &Settings::v_output, Reading::Path),
     text_option("start=", &Settings::vstart, Reading::Bound),
     text_option("end=", &Settings::vend, Reading::Bound),
     text_option("tag=", &Settings::tag, Reading::TagText),
@@ -55,9 +57,9 @@ const OptionWord kOptions[] = {
     text_option("chr=", &Settings::v_chr),
     float_option("delta=", &Settings::delta, Reading::LenientFloat),
     int_option("alpha=", &Settings::alpha, Reading::StrictInt),
-    text_option("reference=", &Settings::v_reference),
-    text_option("bed=", &Settings::v_bed),
-    text_option("pop=", &Settings::v_pop),
+    text_option("reference=", &Settings::v_reference, Reading::Path),
+    text_option("bed=", &Settings::v_bed, Reading::Path),
+    text_option("pop=", &Settings::v_pop, Reading::Path),
     float_option("QD=", &Settings::v_qd, Reading::Float),
     float_option("FS=", &Settings::v_fs, Reading::Float),
     float_option("SOR=", &Settings::v_sor, Reading::Float),
@@ -208,6 +210,7 @@ int strict_fallback(int Settings::*integer) { return Settings{}.*integer; }
 void apply(const OptionWord& option, const std::string& value, Settings& settings, Console& console) {
     switch (option.reading) {
         case Reading::Text:
+        case Reading::Path:
         case Reading::Bound:
             settings.*option.text = value;
             break;
@@ -250,6 +253,13 @@ bool reads(const Command& command, const char* word) {
 }
 
 }  // namespace
+
+std::vector<std::string> file_option_words() {
+    std::vector<std::string> words;
+    for (const OptionWord& option : kOptions)
+        if (option.reading == Reading::Path) words.push_back(option.word);
+    return words;
+}
 
 Settings read_command_line(const std::vector<std::string>& words, const Command* command, Console& console) {
     Settings settings;

@@ -24,3 +24,7 @@ Settings read_command_line(const std::vector<std::string>& words, const Command*
 // prints it>".
 std::vector<std::string> provenance_lines(const std::string& command_word, const std::vector<std::string>& words,
                                           std::time_t now);
+
+// The option words whose value names a file (input=, output=, ...), in the
+// order of the option table.
+std::vector<std::string> file_option_words();
