@@ -32,6 +32,7 @@ const struct {
     {"haploview", "input=calls.vcf output=study.ped"},
     {"arlequin", "input=calls.vcf pop=populations.txt"},
     {"genepop", "input=calls.vcf pop=populations.txt"},
+    {"clean", "input=calls.vcf"},
 };
 
 std::vector<std::string> split_words(const std::string& text) {
@@ -49,11 +50,12 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 std::string bold(std::string_view text) { return "\\fB" + roff_text(text) + "\\fR"; }
 
-// The option word a help line names ("alpha" is alpha=, "--quiet" itself).
+// The option word a help line names ("alpha" is alpha=, "--quiet" itself),
+// or "" when it names none.
 std::string option_word(const Command& command, const std::string& name) {
     for (const char* word : command.options)
         if (word == name || word == name + "=") return word;
-    return name;
+    return "";
 }
 
 void command_section(std::ostream& page, const Command& command) {
@@ -61,13 +63,23 @@ void command_section(std::ostream& page, const Command& command) {
     settings.v_threads = kThreadsStandIn;
     page << ".SS " << roff_text(command.word) << "\n" << roff_text(command.summary) << ".\n";
 
+    // The help screen's lines: an option word with its description; a line
+    // without a name goes on with the line before, or stands for a gap when
+    // it is empty; a name that is no option word (a group's label) is set in
+    // italics.
     std::vector<std::string> shown;
     for (const HelpOption& option : command.help(settings)) {
-        const std::string word = option_word(command, option.name);
-        shown.push_back(word);
         const std::string description =
             replaced(option.description, std::to_string(kThreadsStandIn), kThreadsInWords);
-        page << ".TP\n" << bold(word) << "\n" << roff_text(description) << "\n";
+        const std::string text = description.empty() ? "\\&" : roff_text(description);
+        if (option.name.empty()) {
+            page << (description.empty() ? ".sp\n" : ".br\n" + text + "\n");
+            continue;
+        }
+        const std::string word = option_word(command, option.name);
+        if (!word.empty()) shown.push_back(word);
+        page << ".TP\n" << (word.empty() ? "\\fI" + roff_text(option.name) + "\\fR" : bold(word)) << "\n"
+             << text << "\n";
     }
     std::string others;
     for (const char* word : command.options) {

@@ -41,27 +41,32 @@ same "man -l: standard error" "" "$(cat man.err)"
 # Command sections are the subsection headings, three spaces in.
 same "commands in the rendered manual page" "$commands" "$(printf '%s\n' "$rendered" | sed -n 's/^   \([^ ].*\)$/\1/p')"
 
-# Each command's option lines, as its help screen would print them: the name
-# (the option word without "=") padded to 11, the description, the line cut
-# to the console's width. The page words threads='s machine-dependent default;
-# the help screen is shown with threads=7.
+# Each command's help lines, as its help screen would print them: the name
+# (an option word without "=", or a label) padded to 11, the description, the
+# line cut to the console's width; a line that goes on with the one before
+# has no name, a gap is empty. The options end at the section's first
+# paragraph. The page words threads='s machine-dependent default; the help
+# screen is shown with threads=7.
 manual_options() {  # manual_options COMMAND
     awk -v command="$1" '
         function plain(text) {
             gsub(/\\f[BIR]/, "", text); gsub(/\\-/, "-", text); gsub(/\\e/, "\\", text); sub(/^\\&/, "", text)
             return text
         }
-        /^\.SH/ { section = "" }
-        /^\.SS / { section = plain($2) }
-        section == command && /^\.TP$/ { getline name; getline description
-            name = plain(name); sub(/=$/, "", name); description = plain(description)
+        function show(name, description,   line) {
             gsub(/half the hardware threads/, "7", description)
-            line = sprintf("%-11s%s", name, description)
-            line = "     " substr(line, 1, 74); sub(/ +$/, "", line); print line }' "$page"
+            line = "     " substr(sprintf("%-11s%s", name, description), 1, 74); sub(/ +$/, "", line); print line
+        }
+        /^\.S[HS]/ || /^\.PP/ { section = "" }
+        /^\.SS / { section = plain($2) }
+        section != command { next }
+        /^\.TP$/ { getline name; getline description; name = plain(name); sub(/=$/, "", name); show(name, plain(description)) }
+        /^\.br$/ { getline description; show("", plain(description)) }
+        /^\.sp$/ { print "" }' "$page"
 }
 for command in $commands; do
     help_options=$("$build/alleq" "$command" --help threads=7 | tr -d '\r' | sed 's/ *$//' |
-                   awk '/^  Options$/ { listing = 1; next } NF == 0 { listing = 0 } listing')
+                   awk '/^  Options$/ { listing = 1; next } listing' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')
     same "manual page options of $command" "$help_options" "$(manual_options "$command")"
 done
 
