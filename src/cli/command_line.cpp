@@ -254,11 +254,15 @@ bool reads(const Command& command, const char* word) {
 
 }  // namespace
 
-std::vector<std::string> file_option_words() {
-    std::vector<std::string> words;
-    for (const OptionWord& option : kOptions)
-        if (option.reading == Reading::Path) words.push_back(option.word);
-    return words;
+std::vector<OptionValues> option_values() {
+    std::vector<OptionValues> options;
+    for (const OptionWord& option : kOptions) {
+        if (option.reading == Reading::Path) options.push_back({option.word, true, {}});
+        if (option.reading != Reading::Choice) continue;
+        options.push_back({option.word, false, {}});
+        for (const char* const* choice = option.choices; *choice; ++choice) options.back().choices.push_back(*choice);
+    }
+    return options;
 }
 
 Settings read_command_line(const std::vector<std::string>& words, const Command* command, Console& console) {

@@ -25,6 +25,12 @@ Settings read_command_line(const std::vector<std::string>& words, const Command*
 std::vector<std::string> provenance_lines(const std::string& command_word, const std::vector<std::string>& words,
                                           std::time_t now);
 
-// The option words whose value names a file (input=, output=, ...), in the
-// order of the option table.
-std::vector<std::string> file_option_words();
+// The option words whose value is a file name (input=, output=, ...) or one
+// of fixed values (depth=: dp or ad), in the order of the option table; for
+// the shell completion.
+struct OptionValues {
+    std::string word;
+    bool names_file = false;
+    std::vector<std::string> choices;
+};
+std::vector<OptionValues> option_values();

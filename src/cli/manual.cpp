@@ -234,9 +234,18 @@ std::string bash_completion() {
     for (const Command* command : command_table()) commands += std::string(command->word) + " ";
     commands += "--help --version";
 
+    // Values offered after an option word: file names, or its fixed values.
     std::string file_options;
-    for (const std::string& word : file_option_words())
-        file_options += (file_options.empty() ? "" : "|") + word.substr(0, word.size() - 1);
+    std::string choice_cases;
+    for (const OptionValues& option : option_values()) {
+        const std::string name = option.word.substr(0, option.word.size() - 1);
+        if (option.names_file) file_options += (file_options.empty() ? "" : "|") + name;
+        if (option.choices.empty()) continue;
+        std::string values;
+        for (const std::string& choice : option.choices) values += (values.empty() ? "" : " ") + choice;
+        choice_cases += "            " + name + ") mapfile -t COMPREPLY < <(compgen -W \"" + values +
+                        "\" -- \"$value\") ;;\n";
+    }
 
     std::ostringstream script;
     script << "# bash completion for alleq, made from its command table when alleq is built.\n"
@@ -260,10 +269,10 @@ std::string bash_completion() {
            << "        case $option in\n"
            << "            " << file_options << ")\n"
            << "                compopt -o filenames 2>/dev/null\n"
-           << "                mapfile -t COMPREPLY < <(compgen -f -- \"$value\")\n"
-           << "                [ -n \"$prefix\" ] && COMPREPLY=(\"${COMPREPLY[@]/#/$prefix}\")\n"
-           << "                ;;\n"
+           << "                mapfile -t COMPREPLY < <(compgen -f -- \"$value\") ;;\n"
+           << choice_cases
            << "        esac\n"
+           << "        [ -n \"$prefix\" ] && COMPREPLY=(\"${COMPREPLY[@]/#/$prefix}\")\n"
            << "        return 0\n"
            << "    fi\n"
            << "    local words\n"

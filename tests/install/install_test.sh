@@ -6,7 +6,8 @@
 #     `alleq --help`, and each section lists the option lines of that
 #     command's help screen;
 #   - the completion offers command words, a command's option words (no
-#     space after "="), and file names after an option word that names a file;
+#     space after "="), file names after an option word that names a file,
+#     and the values of an option that takes a few fixed words;
 #   - the Debian package holds the same files, depends on htslib's library,
 #     and its executable runs a command once unpacked.
 #   tests/install/install_test.sh BUILD_FOLDER
@@ -95,6 +96,8 @@ same "completion of alleq checkad input = ca" "calls.bed calls.vcf" "$(complete_
 same "completion of alleq arlequin pop =" "calls.bed calls.vcf notes.txt" "$(complete_words alleq arlequin pop =)"
 same "completion of alleq checkad input=ca" "input=calls.bed input=calls.vcf" "$(complete_words alleq checkad input=ca)"
 same "completion of alleq checkad alpha = 1 (a number)" "" "$(complete_words alleq checkad alpha = 1)"
+same "completion of alleq evidence depth =" "ad dp" "$(complete_words alleq evidence depth =)"
+same "completion of alleq fasta unphased=h" "unphased=homozygous" "$(complete_words alleq fasta unphased=h)"
 same "completion of alleq (every command)" \
      "$(printf '%s\n' $commands --help --version | sort | tr '\n' ' ' | sed 's/ $//')" \
      "$(complete_words alleq '')"
