@@ -119,7 +119,7 @@ else
         $'#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tS1' \
         $'chr1\t10\t.\tA\tG\t50\tPASS\t.\tGT\t0/1' \
         $'chr1\t20\t.\tC\tT\t50\tLowQual\t.\tGT\t1/1' >tiny.vcf
-    root/usr/bin/alleq filter input=tiny.vcf output=kept.vcf tag=PASS --quiet >filter.log 2>&1 ||
+    root/usr/bin/alleq filter input=tiny.vcf output=kept.vcf tag=PASS --quiet --no-version >filter.log 2>&1 ||
         fail "unpacked alleq filter: $(cat filter.log)"
     same "unpacked alleq filter: output" "$(sed '4d' tiny.vcf)" "$(cat kept.vcf 2>&1)"
 fi
