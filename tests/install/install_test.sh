@@ -43,11 +43,11 @@ same "man -l: standard error" "" "$(cat man.err)"
 same "commands in the rendered manual page" "$commands" "$(printf '%s\n' "$rendered" | sed -n 's/^   \([^ ].*\)$/\1/p')"
 
 # Each command's help lines, as its help screen would print them: the name
-# (an option word without "=", or a label) padded to 11, the description, the
-# line cut to the console's width; a line that goes on with the one before
-# has no name, a gap is empty. The options end at the section's first
-# paragraph. The page words threads='s machine-dependent default; the help
-# screen is shown with threads=7.
+# (an option word without "=", or a label) padded to 11, the description, a
+# line too long for the console cut as the console cuts it; a line that goes
+# on with the one before has no name, a gap is empty. The options end at the
+# section's first paragraph. The page words threads='s machine-dependent
+# default; the help screen is shown with threads=7.
 manual_options() {  # manual_options COMMAND
     awk -v command="$1" '
         function plain(text) {
@@ -56,7 +56,9 @@ manual_options() {  # manual_options COMMAND
         }
         function show(name, description,   line) {
             gsub(/half the hardware threads/, "7", description)
-            line = "     " substr(sprintf("%-11s%s", name, description), 1, 74); sub(/ +$/, "", line); print line
+            line = sprintf("%-11s%s", name, description)
+            if (length(line) > 75) line = substr(line, 1, 74)
+            line = "     " line; sub(/ +$/, "", line); print line
         }
         /^\.S[HS]/ || /^\.PP/ { section = "" }
         /^\.SS / { section = plain($2) }
@@ -95,6 +97,7 @@ same "completion of alleq nosuch in" "" "$(complete_words alleq nosuch in)"
 same "completion of alleq checkad input = ca" "calls.bed calls.vcf" "$(complete_words alleq checkad input = ca)"
 same "completion of alleq arlequin pop =" "calls.bed calls.vcf notes.txt" "$(complete_words alleq arlequin pop =)"
 same "completion of alleq checkad input=ca" "input=calls.bed input=calls.vcf" "$(complete_words alleq checkad input=ca)"
+same "completion of alleq checkad log=n" "log=notes.txt" "$(complete_words alleq checkad log=n)"
 same "completion of alleq checkad alpha = 1 (a number)" "" "$(complete_words alleq checkad alpha = 1)"
 same "completion of alleq evidence depth =" "ad dp" "$(complete_words alleq evidence depth =)"
 same "completion of alleq fasta unphased=h" "unphased=homozygous" "$(complete_words alleq fasta unphased=h)"
