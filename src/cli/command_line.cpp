@@ -11,7 +11,9 @@
 
 namespace {
 
-enum class Reading { Text, TagText, Bound, LenientInt, LenientFloat, StrictInt, Float, Region, Flag, Choice };
+// Path is text that names a file: the manual page and the shell completion
+// offer file names for it.
+enum class Reading { Text, Path, TagText, Bound, LenientInt, LenientFloat, StrictInt, Float, Region, Flag, Choice };
 
 struct OptionWord {
     const char* word;
@@ -41,8 +43,8 @@ const char* const kUnphasedValues[] = {"reference", "homozygous", nullptr};
 
 // In the order in which a word is tested against them.
 const OptionWord kOptions[] = {
-    text_option("input=", &Settings::v_input),
-    text_option("output=", &Settings::v_output),
+    text_option("input=", &Settings::v_input, Reading::Path),
+    text_option("output=", &Settings::v_output, Reading::Path),
     text_option("start=", &Settings::vstart, Reading::Bound),
     text_option("end=", &Settings::vend, Reading::Bound),
     text_option("tag=", &Settings::tag, Reading::TagText),
@@ -55,9 +57,9 @@ const OptionWord kOptions[] = {
     text_option("chr=", &Settings::v_chr),
     float_option("delta=", &Settings::delta, Reading::LenientFloat),
     int_option("alpha=", &Settings::alpha, Reading::StrictInt),
-    text_option("reference=", &Settings::v_reference),
-    text_option("bed=", &Settings::v_bed),
-    text_option("pop=", &Settings::v_pop),
+    text_option("reference=", &Settings::v_reference, Reading::Path),
+    text_option("bed=", &Settings::v_bed, Reading::Path),
+    text_option("pop=", &Settings::v_pop, Reading::Path),
     float_option("QD=", &Settings::v_qd, Reading::Float),
     float_option("FS=", &Settings::v_fs, Reading::Float),
     float_option("SOR=", &Settings::v_sor, Reading::Float),
@@ -71,10 +73,10 @@ const OptionWord kOptions[] = {
     int_option("--info", &Settings::keep_info, Reading::Flag),
     text_option("steps=", &Settings::steps),
     int_option("--no-version", &Settings::no_version, Reading::Flag),
-    text_option("log=", &Settings::log_file),
-    text_option("rejected=", &Settings::rejected_file),
-    text_option("monomorphic=", &Settings::monomorphic_file),
-    text_option("markers=", &Settings::markers_file),
+    text_option("log=", &Settings::log_file, Reading::Path),
+    text_option("rejected=", &Settings::rejected_file, Reading::Path),
+    text_option("monomorphic=", &Settings::monomorphic_file, Reading::Path),
+    text_option("markers=", &Settings::markers_file, Reading::Path),
     choice_option("depth=", &Settings::depth, kDepthValues),
     choice_option("haploid=", &Settings::haploid, kHaploidValues),
     choice_option("unphased=", &Settings::unphased, kUnphasedValues),
@@ -208,6 +210,7 @@ int strict_fallback(int Settings::*integer) { return Settings{}.*integer; }
 void apply(const OptionWord& option, const std::string& value, Settings& settings, Console& console) {
     switch (option.reading) {
         case Reading::Text:
+        case Reading::Path:
         case Reading::Bound:
             settings.*option.text = value;
             break;
@@ -250,6 +253,17 @@ bool reads(const Command& command, const char* word) {
 }
 
 }  // namespace
+
+std::vector<OptionValues> option_values() {
+    std::vector<OptionValues> options;
+    for (const OptionWord& option : kOptions) {
+        if (option.reading == Reading::Path) options.push_back({option.word, true, {}});
+        if (option.reading != Reading::Choice) continue;
+        options.push_back({option.word, false, {}});
+        for (const char* const* choice = option.choices; *choice; ++choice) options.back().choices.push_back(*choice);
+    }
+    return options;
+}
 
 Settings read_command_line(const std::vector<std::string>& words, const Command* command, Console& console) {
     Settings settings;

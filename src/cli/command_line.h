@@ -24,3 +24,13 @@ Settings read_command_line(const std::vector<std::string>& words, const Command*
 // prints it>".
 std::vector<std::string> provenance_lines(const std::string& command_word, const std::vector<std::string>& words,
                                           std::time_t now);
+
+// The option words whose value is a file name (input=, output=, ...) or one
+// of fixed values (depth=: dp or ad), in the order of the option table; for
+// the shell completion.
+struct OptionValues {
+    std::string word;
+    bool names_file = false;
+    std::vector<std::string> choices;
+};
+std::vector<OptionValues> option_values();

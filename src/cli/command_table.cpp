@@ -78,6 +78,10 @@ bool writes_to_standard_output(const Settings& settings) {
     return false;
 }
 
+std::string default_output_name(const Command& command, const Settings& settings) {
+    return file_name_without_extension(settings.v_input) + command.output_suffix;
+}
+
 namespace {
 
 // Every file the run reads: its inputs, and the index beside the input VCF
@@ -120,7 +124,7 @@ void enter_command(const Command& command, Settings settings, Console& console) 
         console.fail();
         return;
     }
-    const std::string default_name = file_name_without_extension(settings.v_input) + command.output_suffix;
+    const std::string default_name = default_output_name(command, settings);
     if (settings.v_output.empty()) settings.v_output = default_name;
     const std::string base = to_stream ? default_name : settings.v_output;
 

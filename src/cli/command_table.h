@@ -26,6 +26,10 @@ void show_command_help(const Command& command, const Settings& settings, Console
 // file standard output writes into): the console must then stay off it.
 bool writes_to_standard_output(const Settings& settings);
 
+// The main output's name when output= gives none: the input's name without
+// its last extension, followed by the command's suffix.
+std::string default_output_name(const Command& command, const Settings& settings);
+
 // The entry every command shares: each input in turn must exist (else its
 // warning, the help screen and a failed run); an empty output= becomes the
 // input name without its extension plus the command's suffix; then the
