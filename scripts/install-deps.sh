@@ -9,6 +9,8 @@ packages=(
   libhts-dev            # compressed and indexed VCF
   bcftools tabix        # peer tool for cross-checks; bgzip/tabix for tests
   plink1.9              # peer tool for the haploview cross-check
+  vcftools              # peer tool for the numbers of statistics' report
+  chromium              # headless browser that opens the report in the tests
   snakemake             # the scatter/gather workflow and its test
   clang libclang-rt-14-dev  # libFuzzer targets (make fuzz)
 )

@@ -60,6 +60,7 @@ const OptionWord kOptions[] = {
     text_option("region=", &Settings::v_chr, Reading::Region),
     int_option("--quiet", &Settings::v_quiet, Reading::Flag),
     int_option("--info", &Settings::keep_info, Reading::Flag),
+    text_option("report=", &Settings::v_report),
 };
 
 // The option a word names, and where its value begins. An option word at
@@ -205,6 +206,7 @@ bool reads(const Command& command, const char* word) {
 
 Settings read_command_line(const std::vector<std::string>& words, const Command* command, Console& console) {
     Settings settings;
+    settings.command_line = words;
     // The environment may bound the conversions' genotype table (megabytes).
     if (const char* megabytes = std::getenv("ALLEQ_TABLE_MEMORY")) {
         int value = 0;

@@ -1,6 +1,7 @@
 // statistics: counts homozygous, heterozygous and missing genotypes per
 // variant and per sample on the per-variant engine, and writes them as a
-// plain-text report once every variant is counted.
+// plain-text report once every variant is counted. With report= the same
+// walk over the sample columns feeds the cohort report (src/report).
 
 #include "commands/statistics.h"
 
@@ -8,19 +9,23 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands/commands.h"
+#include "commands/genotype_table.h"
 #include "engine/variant_engine.h"
 #include "io/line_reader.h"
 #include "io/output_set.h"
 #include "io/region_window.h"
+#include "report/report.h"
 #include "run/console.h"
 #include "text/fields.h"
 #include "text/genotype.h"
 #include "text/numbers.h"
+#include "text/sample_columns.h"
 
 GenotypeTally classify_genotype(std::string_view gt) {
     GenotypeTally tally;
@@ -63,10 +68,20 @@ GenotypeTally tally_of(const std::array<int, kClasses>& counts) {
     return tally;
 }
 
-// The header columns in force and where FORMAT is among them.
+// The header columns in force and where FORMAT is among them; with a
+// report, the report's layout of them.
 struct StatisticsHeader {
     std::vector<std::string> columns;
     int format_index = 0;
+    std::shared_ptr<const report::Layout> layout;
+
+    // The sample columns the header names. A later header without FORMAT
+    // keeps the earlier FORMAT index, which may then lie past its last
+    // column: no sample column is named.
+    size_t samples_named() const {
+        const size_t first = static_cast<size_t>(format_index) + 1;
+        return columns.size() > first ? columns.size() - first : 0;
+    }
 };
 
 struct VariantCount {
@@ -75,10 +90,12 @@ struct VariantCount {
     GenotypeTally tally;
     std::vector<uint8_t> classes;  // per sample column named by the header
     const StatisticsHeader* header = nullptr;
+    report::Site site;             // with a report
 };
 
 // Counts one data line into `result`. Sample columns beyond the header's have
-// no name and are not counted.
+// no name and are not counted. With a report, the same walk reads each
+// column's DP for it.
 void count_variant(std::string_view line, const StatisticsHeader& header, VariantCount& result) {
     thread_local std::vector<std::string_view> fields;
     const size_t format_index = static_cast<size_t>(header.format_index);
@@ -90,40 +107,30 @@ void count_variant(std::string_view line, const StatisticsHeader& header, Varian
     if (!result.counted) return;
     const std::string_view format = fields[format_index];
 
-    static constexpr std::string_view kGt[1] = {"GT"};
-    int gt_at[1];
-    find_format_keys(format, kGt, gt_at);
-    if (gt_at[0] < 0) return;  // no GT: a row of zeros
-    const size_t gt_position = static_cast<size_t>(gt_at[0]);
+    static constexpr std::string_view kKeys[2] = {"GT", "DP"};
+    int key_at[2];
+    find_format_keys(format, kKeys, key_at);
+    const bool has_gt = key_at[0] >= 0;
+    report::Site* const site = header.layout ? &result.site : nullptr;
+    if (!has_gt && !site) return;  // no GT: a row of zeros
 
     const char* const end = line.data() + line.size();
-    const char* cursor = format.data() + format.size();
-    // A later header without FORMAT keeps the earlier FORMAT index, which
-    // may then lie past its last column: no sample column is named.
-    const size_t column_count = header.columns.size();
-    const size_t samples_named = column_count > format_index + 1 ? column_count - format_index - 1 : 0;
-    while (cursor < end && result.classes.size() < samples_named) {
-        ++cursor;  // the tab before this sample column
-        size_t subfield = 0;
-        while (subfield < gt_position) {
-            while (cursor < end && *cursor != ':' && *cursor != '\t') ++cursor;
-            if (cursor == end || *cursor == '\t') break;
-            ++cursor;
-            ++subfield;
-        }
-        const char* gt_begin = cursor;
-        if (subfield == gt_position)
-            while (cursor < end && *cursor != ':' && *cursor != '\t') ++cursor;
-        // A column without a GT subfield gives an empty GT.
-        const GenotypeTally genotype =
-            classify_genotype(std::string_view(gt_begin, static_cast<size_t>(cursor - gt_begin)));
-        result.classes.push_back(class_of(genotype));
-        result.tally.add(genotype);
-        if (cursor < end && *cursor != '\t') {
-            const void* tab = std::memchr(cursor, '\t', static_cast<size_t>(end - cursor));
-            cursor = tab ? static_cast<const char*>(tab) : end;
-        }
-    }
+    const char* const cursor = format.data() + format.size();
+    const size_t gt_at = has_gt ? static_cast<size_t>(key_at[0]) : kNoSubfield;
+    const size_t dp_at = site && key_at[1] >= 0 ? static_cast<size_t>(key_at[1]) : kNoSubfield;
+    if (site) site->begin(*header.layout, fields);
+    walk_sample_columns(cursor, end, header.samples_named(), gt_at, dp_at,
+                        [&](size_t, std::string_view gt, std::string_view dp) {
+                            // A column without a GT subfield gives an empty GT.
+                            if (has_gt) {
+                                const GenotypeTally genotype = classify_genotype(gt);
+                                result.classes.push_back(class_of(genotype));
+                                result.tally.add(genotype);
+                            }
+                            // Without a GT key every call is missing for the report.
+                            if (site) site->add_call(gt, dp);
+                        });
+    if (site) site->finish();
 }
 
 class StatisticsCommand {
@@ -133,8 +140,9 @@ public:
 
     // The per-variant rows go to `rows` as they come: they are written
     // after the totals, and kept out of memory.
-    StatisticsCommand(const Settings& settings, ScratchFile& rows)
-        : window_(settings.v_chr, settings.vstart, settings.vend), rows_(rows) {
+    // With `cohort`, each counted variant is also added to the report.
+    StatisticsCommand(const Settings& settings, ScratchFile& rows, report::Cohort* cohort)
+        : window_(settings.v_chr, settings.vstart, settings.vend), rows_(rows), cohort_(cohort) {
         headers_.push_back(std::make_unique<const Header>());
     }
 
@@ -146,6 +154,12 @@ public:
             Header header;
             header.columns.assign(columns_.begin(), columns_.end());
             header.format_index = find_column_index(columns_, "FORMAT", headers_.back()->format_index);
+            if (cohort_) {
+                const std::vector<std::string> samples(header.columns.end() - static_cast<long>(header.samples_named()),
+                                                       header.columns.end());
+                header.layout = cohort_->layout(samples, static_cast<size_t>(find_column_index(columns_, "ALT", 4)),
+                                                static_cast<size_t>(find_column_index(columns_, "INFO", 7)));
+            }
             headers_.push_back(std::make_unique<const Header>(std::move(header)));
             have_header_ = true;
             names_pending_ = true;
@@ -200,11 +214,26 @@ public:
         for (size_t i = 0; i < result.classes.size(); ++i) ++column_counts_[first + i][result.classes[i]];
         total_missing_ += result.tally.missing;
         ++variants_;
+        if (cohort_) {
+            // Today's engine hands results back one variant at a time: the
+            // main thread adds each site to the Partial of its layout.
+            if (!partial_ || partial_->layout() != result.header->layout) {
+                if (partial_) cohort_->merge(*partial_);
+                partial_.emplace(result.header->layout);
+            }
+            partial_->add_site(result.site);
+        }
         row_.clear();
         append_int(row_, result.pos);
         append_tally(row_, result.tally);
         row_ += '\n';
         rows_.write(row_);
+    }
+
+    // The report's sites not yet merged go to the cohort.
+    void finish_report() {
+        if (cohort_ && partial_) cohort_->merge(*partial_);
+        partial_.reset();
     }
 
     // Moves the per-column counts to the sample names of their header.
@@ -271,6 +300,8 @@ private:
     long long variants_ = 0;
     ScratchFile& rows_;  // one row per counted variant, in input order
     std::string row_;
+    report::Cohort* cohort_;                 // with a report
+    std::optional<report::Partial> partial_; // the sites of the current layout
 };
 
 std::vector<HelpOption> help_statistics(const Settings& settings) {
@@ -278,11 +309,20 @@ std::vector<HelpOption> help_statistics(const Settings& settings) {
         {"input", "the input VCF file [mandatory]"},
         {"output", "the statistics file to be created"},
         {"threads", "number of additional threads (default: " + std::to_string(settings.v_threads) + ")"},
+        kPopulationHelp,
+        {"report", "HTML report of the cohort, with TSV tables beside it"},
         {"--quiet", "quiet mode"},
     };
 }
 
-std::vector<std::string> statistics_outputs(const Settings& settings, const std::string&) { return {settings.v_output}; }
+// The text report, then with report= the page and its TSV files.
+std::vector<std::string> statistics_outputs(const Settings& settings, const std::string&) {
+    std::vector<std::string> files = {settings.v_output};
+    if (report::wanted(settings.v_report))
+        for (std::string& file : report::report_files(settings.v_report, !settings.v_pop.empty()))
+            files.push_back(std::move(file));
+    return files;
+}
 
 // The input could not be read: "error", the reason among the warnings, no report.
 void report_error(const LineReader& reader, const Settings& settings, Console& console) {
@@ -293,9 +333,18 @@ void report_error(const LineReader& reader, const Settings& settings, Console& c
 void check_statistics(const Settings& settings, Console& console, OutputSet& outputs) {
     console.start_pass("statistics");
 
+    const bool with_report = report::wanted(settings.v_report);
+    PopulationTable populations;
+    if (with_report && !settings.v_pop.empty()) {
+        read_population_file(settings.v_pop, settings.v_threads, populations, console);
+        if (populations.unreadable) return;
+    }
+    std::optional<report::Cohort> cohort;
+    if (with_report) cohort.emplace(populations.populations);
+
     ScratchFile rows(settings.v_output, console);
     if (!rows.ok()) return;
-    StatisticsCommand command(settings, rows);
+    StatisticsCommand command(settings, rows, cohort ? &*cohort : nullptr);
     // With chr= an indexed BGZF input is entered at the chromosome.
     LineReader reader(settings.v_input, settings.v_threads, &command.window());
     if (!reader.is_open()) {
@@ -313,10 +362,21 @@ void check_statistics(const Settings& settings, Console& console, OutputSet& out
     }
     command.malformed().report(console);
     command.fold_columns();
+    command.finish_report();
 
     console.say(2, "Loading and processing ... done");
     OutputFile& report = outputs.file(0);
     command.write_report(settings, report);
+    if (cohort) {
+        report::Summary summary;
+        summary.input = settings.v_input;
+        summary.command_line = {Program_name, "statistics"};
+        summary.command_line.insert(summary.command_line.end(), settings.command_line.begin(),
+                                    settings.command_line.end());
+        std::vector<OutputFile*> files;
+        for (size_t i = 1; i < outputs.size(); ++i) files.push_back(&outputs.file(i));
+        report::write_report(*cohort, summary, files);
+    }
     outputs.commit();
 }
 
@@ -326,8 +386,8 @@ const Command statistics_command = {
     "statistics",
     "print some VCF statistics",
     CommandFamily::Checking,
-    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS},
-    {{&Settings::v_input, kInputMissing}},
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "pop=", "report="},
+    {{&Settings::v_input, kInputMissing}, kPopulationInput},
     ".stat.txt",
     help_statistics,
     statistics_outputs,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Build-time texts.
 extern const char* const Program_name;
@@ -66,4 +67,7 @@ struct Settings {
 
     // Not an option: ALLEQ_TABLE_MEMORY (megabytes) in the environment.
     uint64_t table_memory = default_table_memory();
+    std::string v_report;                   // report=
+    // Not an option: the words after the command word, as given (the report names them).
+    std::vector<std::string> command_line;
 };
