@@ -121,6 +121,17 @@ void count_variant(std::string_view line, const StatisticsHeader& header, Varian
     if (site) site->begin(*header.layout, fields);
     walk_sample_columns(cursor, end, header.samples_named(), gt_at, dp_at,
                         [&](size_t, std::string_view gt, std::string_view dp) {
+                            // The usual call is read once for both counts: two
+                            // digits, homozygous when they are the same.
+                            if (report::Site::is_digit_call(gt)) {
+                                const bool same = gt[0] == gt[2];
+                                result.classes.push_back(same ? kHomozygous : kHeterozygous);
+                                ++(same ? result.tally.homozygous : result.tally.heterozygous);
+                                if (site)
+                                    site->add_digit_call(static_cast<unsigned>(gt[0] - '0'),
+                                                         static_cast<unsigned>(gt[2] - '0'), dp);
+                                return;
+                            }
                             // A column without a GT subfield gives an empty GT.
                             if (has_gt) {
                                 const GenotypeTally genotype = classify_genotype(gt);

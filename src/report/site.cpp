@@ -91,7 +91,12 @@ void Site::see_allele(int allele) {
 
 // Every call but the usual one: missing alleles, one allele (haploid), more
 // than two (only the first two count), numbers of more than one digit.
-uint8_t Site::add_other_call(std::string_view gt, uint32_t column) {
+void Site::add_other_call(std::string_view gt, std::string_view depth) {
+    const uint32_t column = static_cast<uint32_t>(visited_++);
+    set_call(column, other_call(gt, column), depth);
+}
+
+uint8_t Site::other_call(std::string_view gt, uint32_t column) {
     const size_t slot = layout_->slot[column];
     int first = -1;
     int second = -1;
@@ -274,41 +279,40 @@ void Site::finish_pairs() {
     size_t pair = 0;
     for (size_t i = 0; i < populations; ++i) {
         for (size_t j = i + 1; j < populations; ++j, ++pair) {
-            const double n[2] = {static_cast<double>(individuals_[i]), static_cast<double>(individuals_[j])};
-            if (n[0] == 0 || n[1] == 0) continue;
-            // Both fixed for the same allele: nothing varies, no estimate.
+            const double n0 = individuals_[i];
+            const double n1 = individuals_[j];
+            // One individual on each side (n_bar = 1), or none on one side,
+            // gives no estimate; nor does a pair fixed for the same allele.
+            if (n0 == 0 || n1 == 0 || n0 + n1 <= 2) continue;
             if (fixed_[i] >= 0 && fixed_[i] == fixed_[j]) continue;
-            const double r = 2;
-            const double n_sum = n[0] + n[1];
-            const double n_bar = n_sum / r;
-            const double n_c = (n_sum - (n[0] * n[0] + n[1] * n[1]) / n_sum) / (r - 1);
+            // r = 2 populations.
+            const double n_sum = n0 + n1;
+            const double n_bar = n_sum / 2;
+            const double n_c = n_sum - (n0 * n0 + n1 * n1) / n_sum;
+            const double w0 = n0 / n_sum;
+            const double w1 = n1 / n_sum;
+            const double a_scale = n_bar / n_c;
+            const double inverse = 1 / (n_bar - 1);
+            const double b_scale = n_bar * inverse;
+            const double h_weight = (2 * n_bar - 1) / (4 * n_bar);
             double sum_a = 0;
             double sum_abc = 0;
             for (size_t a = 0; a < terms; ++a) {
-                const double p[2] = {frequency_[i * alleles + a], frequency_[j * alleles + a]};
-                const double h[2] = {heterozygous_share_[i * alleles + a], heterozygous_share_[j * alleles + a]};
-                const double p_bar = (n[0] * p[0] + n[1] * p[1]) / n_sum;
-                const double h_bar = (n[0] * h[0] + n[1] * h[1]) / n_sum;
-                const double s2 =
-                    (n[0] * (p[0] - p_bar) * (p[0] - p_bar) + n[1] * (p[1] - p_bar) * (p[1] - p_bar)) /
-                    ((r - 1) * n_bar);
+                const double p0 = frequency_[i * alleles + a];
+                const double p1 = frequency_[j * alleles + a];
+                const double p_bar = w0 * p0 + w1 * p1;
+                const double h_bar = w0 * heterozygous_share_[i * alleles + a] + w1 * heterozygous_share_[j * alleles + a];
+                const double s2 = (n0 * (p0 - p_bar) * (p0 - p_bar) + n1 * (p1 - p_bar) * (p1 - p_bar)) / n_bar;
                 const double pq = p_bar * (1 - p_bar);
-                const double term_a =
-                    n_bar / n_c * (s2 - 1 / (n_bar - 1) * (pq - (r - 1) / r * s2 - h_bar / 4));
-                const double term_b =
-                    n_bar / (n_bar - 1) * (pq - (r - 1) / r * s2 - (2 * n_bar - 1) / (4 * n_bar) * h_bar);
-                const double term_c = h_bar / 2;
+                const double term_a = a_scale * (s2 - inverse * (pq - s2 / 2 - h_bar / 4));
+                const double term_b = b_scale * (pq - s2 / 2 - h_weight * h_bar);
                 sum_a += term_a;
-                sum_abc += term_a + term_b + term_c;
+                sum_abc += term_a + term_b + h_bar / 2;
             }
-            sum_a *= weight;
-            sum_abc *= weight;
-            // A site that gives no estimate (one individual per side, or no
-            // variation in the pair) is left out, as the peers leave it out.
-            if (!std::isfinite(sum_a) || !std::isfinite(sum_abc) || !std::isfinite(sum_a / sum_abc)) continue;
+            if (!(sum_abc != 0) || !std::isfinite(sum_a / sum_abc)) continue;
             pair_used_[pair] = 1;
-            pair_a_[pair] = sum_a;
-            pair_abc_[pair] = sum_abc;
+            pair_a_[pair] = weight * sum_a;
+            pair_abc_[pair] = weight * sum_abc;
         }
     }
 }

@@ -43,27 +43,30 @@ public:
     // The call of the next sample column (columns come in order from the
     // first): its GT and DP subfields, empty when absent.
     void add_call(std::string_view gt, std::string_view depth) {
+        if (is_digit_call(gt))
+            add_digit_call(static_cast<unsigned>(gt[0] - '0'), static_cast<unsigned>(gt[2] - '0'), depth);
+        else
+            add_other_call(gt, depth);
+    }
+    // The usual call, "a/b" or "a|b" with one digit each side: the
+    // reader that has already cut it hands over the two digits.
+    static bool is_digit_call(std::string_view gt) {
+        return gt.size() == 3 && (gt[1] == '/' || gt[1] == '|') &&
+               static_cast<unsigned>(static_cast<unsigned char>(gt[0]) - '0') < 10 &&
+               static_cast<unsigned>(static_cast<unsigned char>(gt[2]) - '0') < 10;
+    }
+    void add_digit_call(unsigned first, unsigned second, std::string_view depth) {
+        // Listed alleles are counted in a table of genotypes.
+        if (first >= digit_alleles_ || second >= digit_alleles_) {
+            const char text[3] = {static_cast<char>('0' + first), '/', static_cast<char>('0' + second)};
+            add_other_call(std::string_view(text, 3), depth);
+            return;
+        }
         const uint32_t column = static_cast<uint32_t>(visited_++);
-        uint8_t call;
-        // The usual call, two digits of listed alleles around "/" or "|", is
-        // counted in a table of genotypes; the rest one allele at a time.
-        const unsigned first = gt.size() == 3 ? static_cast<unsigned>(static_cast<unsigned char>(gt[0]) - '0') : 10;
-        const unsigned second = gt.size() == 3 ? static_cast<unsigned>(static_cast<unsigned char>(gt[2]) - '0') : 10;
-        if (first < digit_alleles_ && second < digit_alleles_ && (gt[1] == '/' || gt[1] == '|')) {
-            const unsigned cell = first * 10 + second;
-            ++cells_[layout_->slot[column] * kCells + cell];
-            cell_carrier_[cell] = column;
-            call = first == second ? kHomozygous : kHeterozygous;
-        } else {
-            call = add_other_call(gt, column);
-        }
-        const int dp = depth_value(depth);
-        if (dp >= 0) {
-            call |= kHasDepth;
-            any_depth_ = true;
-        }
-        calls_[column] = call;
-        depths_[column] = dp >= 0 ? static_cast<uint32_t>(dp) : 0;
+        const unsigned cell = first * 10 + second;
+        ++cells_[layout_->slot[column] * kCells + cell];
+        cell_carrier_[cell] = column;
+        set_call(column, first == second ? kHomozygous : kHeterozygous, depth);
     }
     // After the last call: works out the site's figures.
     void finish();
@@ -114,7 +117,17 @@ private:
         return plain_digits(text);
     }
 
-    uint8_t add_other_call(std::string_view gt, uint32_t column);
+    void add_other_call(std::string_view gt, std::string_view depth);
+    uint8_t other_call(std::string_view gt, uint32_t column);
+    void set_call(uint32_t column, uint8_t call, std::string_view depth) {
+        const int dp = depth_value(depth);
+        if (dp >= 0) {
+            call |= kHasDepth;
+            any_depth_ = true;
+        }
+        calls_[column] = call;
+        depths_[column] = dp >= 0 ? static_cast<uint32_t>(dp) : 0;
+    }
     void fold_cells();
     uint32_t singleton_carrier(size_t allele) const;
     void grow_alleles(size_t alleles);

@@ -57,31 +57,30 @@ size_t walk_sample_columns(const char* cursor, const char* end, size_t limit, si
         if (!done && end - cursor >= 32) {
             const uint32_t tabs = sample_columns_detail::byte_mask(cursor, '\t');
             uint32_t ends = sample_columns_detail::byte_mask(cursor, ':') | tabs;
-            // Only the ends up to the column's own tab count.
+            // Only the ends up to the column's own tab count: the k-th set
+            // bit ends subfield k.
             if (tabs != 0) ends &= static_cast<uint32_t>((uint64_t{tabs & (0u - tabs)} << 1) - 1);
-            while (ends != 0 && !done) {
-                const char* stop = cursor + __builtin_ctz(ends);
-                const std::string_view value(begin, static_cast<size_t>(stop - begin));
-                if (subfield == first_at) first = value;
-                if (subfield == second_at) second = value;
-                if (subfield == last_needed || *stop == '\t') {
-                    done = true;
-                    if (*stop == '\t') {
-                        cursor = stop;
-                        column_end = true;
-                    } else if (tabs != 0) {
-                        cursor = cursor + __builtin_ctz(tabs);
-                        column_end = true;
-                    } else {
-                        cursor = stop;
-                    }
+            size_t index = 0;
+            const char* start = cursor;
+            const char* stop = cursor;
+            bool reached = false;
+            for (uint32_t rest = ends; rest != 0; rest &= rest - 1, ++index) {
+                stop = cursor + __builtin_ctz(rest);
+                if (index == first_at) first = std::string_view(start, static_cast<size_t>(stop - start));
+                if (index == second_at) second = std::string_view(start, static_cast<size_t>(stop - start));
+                if (index == last_needed) {
+                    reached = true;
                     break;
                 }
-                ends &= ends - 1;
-                begin = stop + 1;
-                ++subfield;
+                start = stop + 1;
             }
-            if (!done) cursor = begin;  // the rest lies beyond these 32 bytes
+            // Every subfield wanted, or the whole column, lies in the 32
+            // bytes; else the bytes are read one at a time from the start.
+            if (reached || tabs != 0) {
+                done = true;
+                column_end = tabs != 0;
+                cursor = column_end ? cursor + __builtin_ctz(tabs) : stop;
+            }
         }
 #endif
         while (!done) {
