@@ -169,7 +169,8 @@ public:
                 const std::vector<std::string> samples(header.columns.end() - static_cast<long>(header.samples_named()),
                                                        header.columns.end());
                 header.layout = cohort_->layout(samples, static_cast<size_t>(find_column_index(columns_, "ALT", 4)),
-                                                static_cast<size_t>(find_column_index(columns_, "INFO", 7)));
+                                                static_cast<size_t>(find_column_index(columns_, "INFO", 7)),
+                                                static_cast<size_t>(header.format_index));
             }
             headers_.push_back(std::make_unique<const Header>(std::move(header)));
             have_header_ = true;

@@ -119,12 +119,13 @@ Cohort::Cohort(const std::map<std::string, std::vector<std::string>>& population
 }
 
 std::shared_ptr<const Layout> Cohort::layout(const std::vector<std::string>& samples, size_t alt_index,
-                                             size_t info_index) {
+                                             size_t info_index, size_t format_index) {
     auto layout = std::make_shared<Layout>();
     layout->samples = samples;
     layout->populations = population_names_.size();
     layout->alt_index = alt_index;
     layout->info_index = info_index;
+    layout->format_index = format_index;
     for (const std::string& name : samples) {
         auto found = sample_index_.find(name);
         if (found == sample_index_.end()) {

@@ -166,9 +166,10 @@ public:
     explicit Cohort(const std::map<std::string, std::vector<std::string>>& populations = {});
 
     // The layout of a column header line: `samples` are its named sample
-    // columns. Main thread.
+    // columns, the indexes those of its ALT, INFO and FORMAT columns. Main
+    // thread.
     std::shared_ptr<const Layout> layout(const std::vector<std::string>& samples, size_t alt_index,
-                                         size_t info_index);
+                                         size_t info_index, size_t format_index);
 
     // Main thread, in input order.
     void merge(const Partial& partial);

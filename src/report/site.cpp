@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/fields.h"
 #include "text/genotype.h"
+#include "text/sample_columns.h"
 
 namespace report {
 
@@ -34,6 +36,22 @@ bool read_info_depth(std::string_view info, uint64_t& depth) {
 }
 
 }  // namespace
+
+void Site::read(std::string_view line, const Layout& layout, std::vector<std::string_view>& fields) {
+    split_leading_fields(line, '\t', layout.format_index + 1, fields);
+    begin(layout, fields);
+    if (fields.size() > layout.format_index) {
+        const std::string_view format = fields[layout.format_index];
+        static constexpr std::string_view kKeys[2] = {"GT", "DP"};
+        int key_at[2];
+        find_format_keys(format, kKeys, key_at);
+        walk_sample_columns(format.data() + format.size(), line.data() + line.size(), layout.samples.size(),
+                            key_at[0] >= 0 ? static_cast<size_t>(key_at[0]) : kNoSubfield,
+                            key_at[1] >= 0 ? static_cast<size_t>(key_at[1]) : kNoSubfield,
+                            [this](size_t, std::string_view gt, std::string_view dp) { add_call(gt, dp); });
+    }
+    finish();
+}
 
 void Site::begin(const Layout& layout, const std::vector<std::string_view>& fields) {
     layout_ = &layout;

@@ -26,6 +26,7 @@ struct Layout {
     std::vector<size_t> cohort_index;   // per sample column: the cohort's sample
     size_t alt_index = 4;
     size_t info_index = 7;
+    size_t format_index = 8;
 };
 
 // A call as the report counts it; kHasDepth is added when FORMAT DP is a number.
@@ -37,6 +38,11 @@ inline constexpr size_t kMissingBins = 21;
 
 class Site {
 public:
+    // Reads a whole data line of `layout` (a reader that walks the sample
+    // columns itself calls begin, add_call and finish instead). `fields` is
+    // scratch space for the leading columns.
+    void read(std::string_view line, const Layout& layout, std::vector<std::string_view>& fields);
+
     // Starts a data line of `layout`; `fields` are its columns up to FORMAT
     // at least (ALT and INFO are read when present).
     void begin(const Layout& layout, const std::vector<std::string_view>& fields);

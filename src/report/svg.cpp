@@ -124,6 +124,8 @@ std::string shown_number(double value, int decimals) {
     if (!std::isfinite(value)) return "\u2013";
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    // A value that rounds to zero is shown without a sign.
+    if (text[0] == '-' && std::string_view(text + 1).find_first_not_of("0.") == std::string_view::npos) return text + 1;
     return text;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "io/output_file.h"
 #include "io/paths.h"
@@ -18,6 +19,8 @@ std::string decimal(double value) {
     if (!std::isfinite(value)) return "NA";
     char text[64];
     std::snprintf(text, sizeof text, "%.6f", value);
+    // A value that rounds to zero is shown without a sign.
+    if (text[0] == '-' && std::string_view(text + 1).find_first_not_of("0.") == std::string_view::npos) return text + 1;
     return text;
 }
 
