@@ -83,6 +83,7 @@ void Site::begin(const Layout& layout, const std::vector<std::string_view>& fiel
     heterozygous_.clear();
     carrier_.clear();
     individuals_.assign(slots_, 0);
+    not_diploid_.assign(slots_, 0);
 }
 
 void Site::grow_alleles(size_t alleles) {
@@ -124,7 +125,10 @@ uint8_t Site::other_call(std::string_view gt, uint32_t column) {
         const Alleles alleles = split_alleles(gt, "/|");
         first = allele_number(alleles.first);
         two = alleles.count > 1;
-        if (alleles.count != 2) diploid_ = false;
+        if (alleles.count != 2) {
+            diploid_ = false;
+            not_diploid_[slot] = 1;
+        }
         if (two) second = allele_number(alleles.second);
     }
     if (two && first >= 0 && second >= 0) {
@@ -249,7 +253,6 @@ void Site::finish_populations() {
         if (holders == 1) ++private_[holder];
     }
 
-    if (!diploid_) return;
     // Per population and allele (population-major): the allele's frequency
     // and the share of individuals heterozygous with it, among the
     // individuals with both alleles called; and the allele a population is
@@ -259,7 +262,7 @@ void Site::finish_populations() {
     fixed_.assign(populations, -1);
     for (size_t p = 0; p < populations; ++p) {
         const uint32_t n = individuals_[p];
-        if (n == 0) continue;
+        if (n == 0 || not_diploid_[p]) continue;
         // Observed: the share of heterozygous individuals. Expected: Nei's
         // gene diversity with the sample-size correction 2n / (2n - 1).
         uint64_t heterozygous_copies = 0;
@@ -289,7 +292,6 @@ void Site::finish_pairs() {
     pair_used_.assign(pairs, 0);
     pair_a_.assign(pairs, 0.0);
     pair_abc_.assign(pairs, 0.0);
-    if (!diploid_) return;
     const size_t alleles = seen_alleles_;
     // With two alleles both give the same terms: the first one counts twice.
     const size_t terms = alleles == 2 ? 1 : alleles;
@@ -301,7 +303,7 @@ void Site::finish_pairs() {
             const double n1 = individuals_[j];
             // One individual on each side (n_bar = 1), or none on one side,
             // gives no estimate; nor does a pair fixed for the same allele.
-            if (n0 == 0 || n1 == 0 || n0 + n1 <= 2) continue;
+            if (n0 == 0 || n1 == 0 || n0 + n1 <= 2 || not_diploid_[i] || not_diploid_[j]) continue;
             if (fixed_[i] >= 0 && fixed_[i] == fixed_[j]) continue;
             // r = 2 populations.
             const double n_sum = n0 + n1;

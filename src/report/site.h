@@ -95,15 +95,15 @@ public:
     bool counts_for_f() const { return counts_for_f_; }
     double expected_homozygosity() const { return expected_homozygosity_; }
     // Per population: the site counts (an individual with both alleles
-    // called, every call of the site diploid), observed and expected
+    // called, every call of the population diploid), observed and expected
     // heterozygosity, private alleles.
     const std::vector<uint8_t>& population_used() const { return population_used_; }
     const std::vector<double>& observed_heterozygosity() const { return observed_; }
     const std::vector<double>& expected_heterozygosity() const { return expected_; }
     const std::vector<uint32_t>& private_alleles() const { return private_; }
     // Per pair of populations (0-1, 0-2, ..., 1-2, ...): whether the site
-    // gives a Weir and Cockerham estimate, and its numerator and denominator
-    // summed over the alleles.
+    // gives a Weir and Cockerham estimate (every call of the two diploid),
+    // and its numerator and denominator summed over the alleles.
     const std::vector<uint8_t>& pair_used() const { return pair_used_; }
     const std::vector<double>& pair_numerator() const { return pair_a_; }
     const std::vector<double>& pair_denominator() const { return pair_abc_; }
@@ -162,6 +162,7 @@ private:
     std::vector<uint32_t> homozygous_;    // individuals with both alleles called, homozygous for it
     std::vector<uint32_t> heterozygous_;  // individuals with both alleles called, heterozygous with it
     std::vector<uint32_t> individuals_;   // per slot: individuals with both alleles called
+    std::vector<uint8_t> not_diploid_;    // per slot: a call of one allele, or of more than two
     std::vector<uint32_t> carrier_;       // per allele: the last sample column carrying it
     std::vector<double> frequency_;           // [population * seen_alleles_ + allele]
     std::vector<double> heterozygous_share_;  // [population * seen_alleles_ + allele]
