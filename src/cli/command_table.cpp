@@ -101,7 +101,8 @@ void enter_command(const Command& command, Settings settings, Console& console) 
     // device (standard output, a pipe, /dev/null), which is no place for
     // files of their own. A stream has no name to give.
     const bool to_stream = is_stream(settings.v_output);
-    const bool has_side_files = command.outputs(settings, "x").size() > 1;
+    // Side files named by an option of their own (statistics' report=) need no name.
+    const bool has_side_files = command.outputs(settings, "x") != command.outputs(settings, "y");
     if ((settings.v_output.empty() || (to_stream && has_side_files)) && is_stream(settings.v_input)) {
         console.warn("The outputs cannot be named after the input " + settings.v_input +
                      " (a stream): output= must name a file");

@@ -150,6 +150,10 @@ const Pipe kPipes[] = {
      {"-", "file.vcf"}},
     {"statistics", "statistics input=- output=-", "statistics input=calls.vcf output=file.txt", "calls.vcf",
      {"-", "file.txt"}},
+    // The report's files are named by report=, not after the input.
+    {"statistics_report", "statistics input=- output=- report=piped.html",
+     "statistics input=calls.vcf output=file.txt report=file.html", "calls.vcf",
+     {"-", "file.txt", "piped.samples.tsv", "file.samples.tsv"}},
     {"checkad", "checkad input=- output=piped.vcf", "checkad input=calls.vcf output=file.vcf", "calls.vcf",
      {"piped.vcf", "file.vcf", "piped.vcf.log", "file.vcf.log"}},
     {"evidence", "evidence input=- output=piped.vcf.gz", "evidence input=calls.vcf output=file.vcf.gz", "calls.vcf",
