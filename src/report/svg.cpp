@@ -152,11 +152,19 @@ std::string bar_chart_svg(const BarChart& chart) {
     const double right = kWidth - kRight;
 
     double high = 0;
+    bool whole = true;  // counts: ticks of one or more
     for (const Series& series : chart.series)
         for (double value : series.values)
-            if (std::isfinite(value)) high = std::max(high, value);
+            if (std::isfinite(value)) {
+                high = std::max(high, value);
+                whole &= value == std::floor(value);
+            }
     double step = 1;
-    const double top = axis_top(high, 5, step);
+    double top = axis_top(high, 5, step);
+    if (whole && step < 1) {
+        step = 1;
+        top = std::max(1.0, std::ceil(high));
+    }
 
     std::string out;
     open_svg(out, height, chart.title);
