@@ -46,11 +46,11 @@ Partial::Partial(std::shared_ptr<const Layout> layout) : layout_(std::move(layou
 
 void Partial::add_site(const Site& site) {
     ++sites_;
-    const std::vector<uint8_t>& calls = site.calls();
-    const size_t count = calls.size();
+    const uint8_t* const calls = site.calls();
+    const size_t count = site.columns();
     calls_ += count;
     missing_calls_ += site.missing_calls();
-    const std::vector<uint32_t>& depths = site.depths();
+    const uint32_t* const depths = site.depths();
     // A depth of 0 stands for none: adding it changes nothing.
     if (site.counts_for_f()) {
         const __int128 expected = ExactSum::units(site.expected_homozygosity());

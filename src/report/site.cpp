@@ -190,8 +190,6 @@ uint32_t Site::singleton_carrier(size_t allele) const {
 }
 
 void Site::finish() {
-    calls_.resize(visited_);
-    depths_.resize(visited_);
     const size_t calls = visited_;
     missing_bin_ = missing_ == 0 ? 0 : static_cast<size_t>((missing_ * 20 + calls - 1) / calls);
 

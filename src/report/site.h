@@ -77,9 +77,11 @@ public:
     // After the last call: works out the site's figures.
     void finish();
 
-    // Per visited sample column: its Call, and its DP (0 without kHasDepth).
-    const std::vector<uint8_t>& calls() const { return calls_; }
-    const std::vector<uint32_t>& depths() const { return depths_; }
+    // The sample columns the line holds (at most the layout's), and for
+    // each its Call and its DP (0 without kHasDepth).
+    size_t columns() const { return visited_; }
+    const uint8_t* calls() const { return calls_.data(); }
+    const uint32_t* depths() const { return depths_.data(); }
     bool any_depth() const { return any_depth_; }
     // The sample columns of each allele seen exactly once (one entry per allele).
     const std::vector<uint32_t>& singletons() const { return singletons_; }
