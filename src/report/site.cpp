@@ -77,11 +77,13 @@ void Site::begin(const Layout& layout, const std::vector<std::string_view>& fiel
                 std::fill_n(cells_.begin() + static_cast<long>(slot * kCells + first * 10), counted_digits_, 0);
     }
     counted_digits_ = digit_alleles_;
+    // Room for REF and one ALT from the start; more alleles grow it.
     seen_alleles_ = 0;
-    copies_.clear();
-    homozygous_.clear();
-    heterozygous_.clear();
-    carrier_.clear();
+    const size_t room = declared_alleles_ > 1 ? 2 : 1;
+    copies_.assign(room * slots_, 0);
+    homozygous_.assign(room * slots_, 0);
+    heterozygous_.assign(room * slots_, 0);
+    carrier_.assign(room, 0);
     individuals_.assign(slots_, 0);
     not_diploid_.assign(slots_, 0);
 }

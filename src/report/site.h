@@ -129,12 +129,10 @@ private:
     uint8_t other_call(std::string_view gt, uint32_t column);
     void set_call(uint32_t column, uint8_t call, std::string_view depth) {
         const int dp = depth_value(depth);
-        if (dp >= 0) {
-            call |= kHasDepth;
-            any_depth_ = true;
-        }
-        calls_[column] = call;
-        depths_[column] = dp >= 0 ? static_cast<uint32_t>(dp) : 0;
+        const bool has_depth = dp >= 0;
+        any_depth_ |= has_depth;
+        calls_[column] = static_cast<uint8_t>(call | (has_depth ? kHasDepth : 0));
+        depths_[column] = has_depth ? static_cast<uint32_t>(dp) : 0;
     }
     void fold_cells();
     uint32_t singleton_carrier(size_t allele) const;

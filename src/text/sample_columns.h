@@ -60,19 +60,41 @@ size_t walk_sample_columns(const char* cursor, const char* end, size_t limit, si
             // Only the ends up to the column's own tab count: the k-th set
             // bit ends subfield k.
             if (tabs != 0) ends &= static_cast<uint32_t>((uint64_t{tabs & (0u - tabs)} << 1) - 1);
-            size_t index = 0;
-            const char* start = cursor;
             const char* stop = cursor;
             bool reached = false;
-            for (uint32_t rest = ends; rest != 0; rest &= rest - 1, ++index) {
+            if (first_at == 0 && ends != 0) {
+                // GT comes first, as VCF wants it: it ends at the lowest bit;
+                // the second subfield ends one bit after the end of the one
+                // before it.
+                uint32_t rest = ends;
                 stop = cursor + __builtin_ctz(rest);
-                if (index == first_at) first = std::string_view(start, static_cast<size_t>(stop - start));
-                if (index == second_at) second = std::string_view(start, static_cast<size_t>(stop - start));
-                if (index == last_needed) {
-                    reached = true;
-                    break;
+                first = std::string_view(cursor, static_cast<size_t>(stop - cursor));
+                reached = second_at == kNoSubfield;
+                if (!reached) {
+                    for (size_t k = 1; k < second_at && rest != 0; ++k) rest &= rest - 1;
+                    if (rest != 0) {
+                        const char* const before = cursor + __builtin_ctz(rest);
+                        rest &= rest - 1;
+                        if (rest != 0) {
+                            stop = cursor + __builtin_ctz(rest);
+                            second = std::string_view(before + 1, static_cast<size_t>(stop - before - 1));
+                            reached = true;
+                        }
+                    }
                 }
-                start = stop + 1;
+            } else {
+                size_t index = 0;
+                const char* start = cursor;
+                for (uint32_t rest = ends; rest != 0; rest &= rest - 1, ++index) {
+                    stop = cursor + __builtin_ctz(rest);
+                    if (index == first_at) first = std::string_view(start, static_cast<size_t>(stop - start));
+                    if (index == second_at) second = std::string_view(start, static_cast<size_t>(stop - start));
+                    if (index == last_needed) {
+                        reached = true;
+                        break;
+                    }
+                    start = stop + 1;
+                }
             }
             // Every subfield wanted, or the whole column, lies in the 32
             // bytes; else the bytes are read one at a time from the start.
