@@ -12,6 +12,7 @@ packages=(
   vcftools              # peer tool for the numbers of statistics' report
   chromium              # headless browser that opens the report in the tests
   snakemake             # the scatter/gather workflow and its test
+  slurm-wlm munge       # the one-node Slurm cluster of the workflow's cluster test
   clang libclang-rt-14-dev  # libFuzzer targets (make fuzz)
 )
 

@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
     }
     const Settings settings = read_command_line(words, command, console);
     console.set_quiet(settings.v_quiet == 1);
+    // When standard output carries an output, the console is on standard
+    // error from the first byte, whatever ends the run.
+    if (command && !help && writes_to_standard_output(settings)) console.write_to(2);
     if (help) {
         show_command_help(*command, settings, console);
         return 0;

@@ -10,7 +10,7 @@
 
 namespace {
 
-enum class Reading { Text, TagText, Bound, LenientInt, LenientFloat, StrictInt, Float, Region, Flag };
+enum class Reading { Text, TagText, Bound, LenientInt, LenientFloat, StrictInt, Float, Region, Flag, Choice };
 
 struct OptionWord {
     const char* word;
@@ -18,6 +18,7 @@ struct OptionWord {
     std::string Settings::*text = nullptr;
     int Settings::*integer = nullptr;
     float Settings::*real = nullptr;
+    const char* const* choices = nullptr;  // Reading::Choice: the values it takes, ending with nullptr
 };
 
 OptionWord text_option(const char* word, std::string Settings::*text, Reading reading = Reading::Text) {
@@ -29,6 +30,13 @@ OptionWord int_option(const char* word, int Settings::*integer, Reading reading)
 OptionWord float_option(const char* word, float Settings::*real, Reading reading) {
     return {word, reading, nullptr, nullptr, real};
 }
+OptionWord choice_option(const char* word, std::string Settings::*text, const char* const* choices) {
+    return {word, Reading::Choice, text, nullptr, nullptr, choices};
+}
+
+const char* const kDepthValues[] = {"dp", "ad", nullptr};
+const char* const kHaploidValues[] = {"skip", "count", nullptr};
+const char* const kUnphasedValues[] = {"reference", "homozygous", nullptr};
 
 // In the order in which a word is tested against them.
 const OptionWord kOptions[] = {
@@ -60,6 +68,10 @@ const OptionWord kOptions[] = {
     text_option("region=", &Settings::v_chr, Reading::Region),
     int_option("--quiet", &Settings::v_quiet, Reading::Flag),
     int_option("--info", &Settings::keep_info, Reading::Flag),
+    text_option("steps=", &Settings::steps),
+    choice_option("depth=", &Settings::depth, kDepthValues),
+    choice_option("haploid=", &Settings::haploid, kHaploidValues),
+    choice_option("unphased=", &Settings::unphased, kUnphasedValues),
     text_option("report=", &Settings::v_report),
 };
 
@@ -157,6 +169,27 @@ bool set_threshold(const OptionWord& option, Settings& settings, const std::stri
     return false;
 }
 
+// One of the option's values, in any case (depth=AD is depth=ad); any other
+// value keeps the setting as it is, with a warning naming the values.
+void set_choice(const OptionWord& option, Settings& settings, const std::string& value, Console& console) {
+    std::string lower = value;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string values;
+    for (const char* const* choice = option.choices; *choice; ++choice) {
+        if (lower == *choice) {
+            settings.*option.text = *choice;
+            return;
+        }
+        if (!values.empty()) values += choice[1] ? ", " : " or ";
+        values += *choice;
+    }
+    std::string name(option.word);
+    name.pop_back();  // the "="
+    console.warn(option.word + value + " is not a value of " + name + " (" + values + "); " + name + " stays " +
+                 settings.*option.text);
+}
+
 // A strict integer that cannot be read gets the setting's default (for
 // threads=, the default of this machine, not an earlier word's value).
 int strict_fallback(int Settings::*integer) { return Settings{}.*integer; }
@@ -188,6 +221,9 @@ void apply(const OptionWord& option, const std::string& value, Settings& setting
         case Reading::Flag:
             settings.*option.integer = 1;
             break;
+        case Reading::Choice:
+            set_choice(option, settings, value, console);
+            return;
     }
     note_partial_number(option, value, settings, console);
     if (option.real == &Settings::delta && settings.delta > 0.4f) {

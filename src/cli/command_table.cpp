@@ -11,7 +11,7 @@ const std::vector<const Command*>& command_table() {
     static const std::vector<const Command*> table = {
         &checkpl_command,  &checkad_command,    &statistics_command, &hfilter_command,
         &evidence_command, &filter_command,     &fasta_command,      &transcript_command,
-        &haploview_command, &arlequin_command,  &genepop_command,
+        &haploview_command, &arlequin_command,  &genepop_command,   &clean_command,
     };
     return table;
 }
@@ -71,6 +71,8 @@ void show_command_help(const Command& command, const Settings& settings, Console
     console.print_warnings();
 }
 
+bool writes_to_standard_output(const Settings& settings) { return is_standard_output(settings.v_output); }
+
 namespace {
 
 // Every file the run reads: its inputs, and the index beside the input VCF
@@ -95,6 +97,10 @@ void enter_command(const Command& command, Settings settings, Console& console) 
             console.fail();
             return;
         }
+    }
+    if (command.check && !command.check(settings, console)) {
+        console.fail();
+        return;
     }
     // Side files are named after the main output; after the name the input
     // gives it by default when there is none or it goes to a stream or a

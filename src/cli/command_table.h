@@ -22,6 +22,10 @@ void main_help(Console& console);
 // settings' current values, then the warnings.
 void show_command_help(const Command& command, const Settings& settings, Console& console);
 
+// True when an output the settings name is standard output ("-", or the
+// file standard output writes into): the console must then stay off it.
+bool writes_to_standard_output(const Settings& settings);
+
 // The entry every command shares: each input in turn must exist (else its
 // warning, the help screen and a failed run); an empty output= becomes the
 // input name without its extension plus the command's suffix; then the

@@ -163,6 +163,7 @@ void check_arlequin(const Settings& settings, Console& console, OutputSet& outpu
         output.write_line("}");
     } else {
         const auto blocks = population_columns(populations, table.sample_names);
+        warn_population_match(populations, table.sample_names, settings.v_input, console);
         size_t index = 0;
         for (const auto& population : populations.populations) {
             const std::vector<size_t>& columns = blocks[index++];

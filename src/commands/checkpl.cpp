@@ -121,6 +121,10 @@ bool LikelihoodCheck::operator()(Call& call) const {
     return true;
 }
 
+std::vector<HelpOption> checkpl_option_help(const Settings& settings) {
+    return {{"gl", "the minimum genotype likelihood (default: " + format_float(settings.v_gl) + ")"}};
+}
+
 namespace {
 
 std::vector<HelpOption> help_checkpl(const Settings& settings) {
@@ -128,21 +132,27 @@ std::vector<HelpOption> help_checkpl(const Settings& settings) {
         {
             {"input", "the input VCF file [mandatory]"},
             {"output", "the VCF file to be created"},
-            {"gl", "the minimum genotype likelihood (default: " + format_float(settings.v_gl) + ")"},
         },
+        checkpl_option_help(settings),
         window_help(),
         batch_help(settings),
         {kQuietHelp},
     });
 }
 
+const genotype_rewrite::SummaryLabels kCheckplLabels = {"Number of missing alleles", "Proportion of missing alleles"};
+
 void check_checkpl(const Settings& settings, Console& console, OutputSet& outputs) {
-    genotype_rewrite::run_command("checkpl", LikelihoodCheck{settings.v_gl},
-                                  {"Number of missing alleles", "Proportion of missing alleles"}, settings, console,
+    genotype_rewrite::run_command("checkpl", LikelihoodCheck{settings.v_gl}, kCheckplLabels, settings, console,
                                   outputs);
 }
 
 }  // namespace
+
+std::unique_ptr<CheckingStep> make_checkpl_step(const Settings& settings, OutputFile& log) {
+    return std::make_unique<genotype_rewrite::RewriteStep<LikelihoodCheck>>(settings, LikelihoodCheck{settings.v_gl},
+                                                                            kCheckplLabels, log);
+}
 
 const Command checkpl_command = {
     "checkpl",

@@ -1,4 +1,4 @@
-// The eleven command units, in the order of the main help.
+// The command units, in the order of the main help.
 #pragma once
 
 #include "run/command.h"
@@ -14,3 +14,4 @@ extern const Command transcript_command;
 extern const Command haploview_command;
 extern const Command arlequin_command;
 extern const Command genepop_command;
+extern const Command clean_command;

@@ -4,12 +4,11 @@
 #include "commands/evidence.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
 #include "commands/commands.h"
-#include "engine/variant_engine.h"
-#include "engine/variant_lines.h"
 #include "io/line_reader.h"
 #include "io/output_set.h"
 #include "run/console.h"
@@ -21,10 +20,14 @@ namespace {
 
 // ---------------------------------------------------------------- one variant
 
-// Bytes that end a subfield scan: ":", tab, and the NUL after the text.
+// Bytes that end a subfield scan: ":", tab, and the NUL or line end after
+// the text.
 struct StopTable {
     bool stop[256] = {};
-    StopTable() { stop[static_cast<unsigned char>(':')] = stop[static_cast<unsigned char>('\t')] = stop[0] = true; }
+    StopTable() {
+        stop[static_cast<unsigned char>(':')] = stop[static_cast<unsigned char>('\t')] = true;
+        stop[0] = stop[static_cast<unsigned char>('\n')] = true;
+    }
 };
 const StopTable kStopTable;
 const bool* const kStops = kStopTable.stop;
@@ -73,7 +76,8 @@ void ad_values(std::string_view ad, int first, int second, std::string_view& val
 // Positions of GT, AD and DP in the FORMAT column; the last occurrence counts.
 struct EvidenceKeys {
     int gt = -1, ad = -1, dp = -1;
-    bool complete() const { return gt >= 0 && ad >= 0 && dp >= 0; }
+    // GT, AD and DP; GT and AD when the depth comes from AD.
+    bool complete(bool depth_from_ad) const { return gt >= 0 && ad >= 0 && (dp >= 0 || depth_from_ad); }
     int last() const { return std::max({gt, ad, dp}); }
 };
 
@@ -97,6 +101,8 @@ struct AlleleTally {
     std::vector<int> homozygous;
     std::vector<int> evidence;
     int missing = 0;
+    int single_allele = 0;   // single-allele calls: left uncounted, or (haploid=count) one allele each
+    int depth_mismatch = 0;  // heterozygous calls whose two AD values miss part of the depth
 
     void reset(int alt_alleles) {
         n = alt_alleles;
@@ -104,23 +110,89 @@ struct AlleleTally {
         homozygous.assign(static_cast<size_t>(n) + 1, 0);
         evidence.assign(static_cast<size_t>(n) + 1, 0);
         missing = 0;
+        single_allele = 0;
+        depth_mismatch = 0;
     }
 };
+
+// The sum of the AD values, each read as read_count reads it; false when
+// one of them holds no number.
+bool sum_of_ad(std::string_view ad, int& depth, float& depth_f) {
+    long long whole = 0;
+    depth_f = 0;
+    for (size_t start = 0;;) {
+        const size_t comma = ad.find(',', start);
+        int value = 0;
+        float real = 0;
+        if (!read_count(ad.substr(start, comma == std::string_view::npos ? comma : comma - start), value, real))
+            return false;
+        whole += value;
+        depth_f += real;
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    depth = whole > INT_MAX ? INT_MAX : whole < INT_MIN ? INT_MIN : static_cast<int>(whole);
+    return true;
+}
+
+// The read depth the rules use: DP, or with depth=ad the sum of the AD
+// values. False when it holds no number.
+inline bool read_depth(std::string_view ad, std::string_view dp, bool from_ad, int& depth, float& depth_f) {
+    return from_ad ? sum_of_ad(ad, depth, depth_f) : read_count(dp, depth, depth_f);
+}
+
+// A single-allele call under haploid=count: one allele (a "." one missing
+// allele), whose evidence is a homozygous call's: every read of the depth on
+// it, and depth >= mincov. Counted as homozygous, as statistics counts it.
+// Marked cold, so that the diploid path around it keeps its helpers inlined.
+[[gnu::cold]] void tally_single_allele(std::string_view allele, std::string_view ad, std::string_view dp,
+                                       const EvidenceRules& rules, AlleleTally& tally) {
+    ++tally.single_allele;
+    const int a = listed_allele(allele, tally.n);
+    int number = a;
+    if (is_dot(allele) || (number < 0 && !read_int(allele, number)) || number < 0) {
+        ++tally.missing;
+        return;
+    }
+    std::string_view ad_a, unused;
+    ad_values(ad, number, number, ad_a, unused);
+    const bool judged = !no_value(ad_a);
+    int depth = 0, reads = 0;
+    float depth_f = 0, reads_f = 0;
+    if (judged && (!read_depth(ad, dp, rules.depth_from_ad, depth, depth_f) || !read_count(ad_a, reads, reads_f))) {
+        ++tally.missing;
+        return;
+    }
+    if (a < 0) return;
+    ++tally.count[static_cast<size_t>(a)];
+    if (!judged) return;
+    ++tally.homozygous[static_cast<size_t>(a)];
+    if (reads_f / depth_f == 1.0f && depth >= rules.min_cov) ++tally.evidence[static_cast<size_t>(a)];
+}
 
 // Tallies the alleles of one sample and the evidence it gives them: a
 // homozygous call with every read on its allele and DP >= mincov, or a
 // heterozygous one whose two AD values add up to DP >= mincov, for each
-// allele with at least minprop of DP.
+// allele with at least minprop of DP (with depth=ad, the sum of AD for DP).
 void tally_sample(std::string_view gt, std::string_view ad, std::string_view dp, const EvidenceRules& rules,
                   AlleleTally& tally) {
     const int n = tally.n;
     const bool both_missing = gt.size() == 3 && gt[0] == '.' && gt[1] == '/' && gt[2] == '.';
-    if (gt.empty() || both_missing || no_value(ad) || is_text(ad, '0') || no_value(dp) || is_text(dp, '0')) {
-        tally.missing += 2;
+    if (gt.empty() || both_missing || no_value(ad) || is_text(ad, '0') ||
+        (!rules.depth_from_ad && (no_value(dp) || is_text(dp, '0')))) {
+        // Counted single-allele calls miss one allele, any other call two.
+        const bool single = rules.count_haploid && !gt.empty() && gt.find_first_of("/|") == std::string_view::npos;
+        tally.single_allele += single;
+        tally.missing += single ? 1 : 2;
         return;
     }
     const Alleles alleles = split_alleles(gt, call_separator(gt));
-    if (alleles.count != 2) return;  // haploid or polyploid: not judged at all
+    if (alleles.count == 1) {
+        if (rules.count_haploid) tally_single_allele(alleles.first, ad, dp, rules, tally);
+        else ++tally.single_allele;  // haploid or ".": not counted at all
+        return;
+    }
+    if (alleles.count != 2) return;  // polyploid: not judged at all
     const std::string_view first = alleles.first;
     const std::string_view second = alleles.second;
     const int a = listed_allele(first, n);
@@ -152,7 +224,7 @@ void tally_sample(std::string_view gt, std::string_view ad, std::string_view dp,
     const bool judged = homozygous_call ? !no_value(ad_a) : !no_value(ad_a) && !no_value(ad_b);
     int depth = 0, reads_a = 0, reads_b = 0;
     float depth_f = 0, reads_a_f = 0, reads_b_f = 0;
-    if (judged && (!read_count(dp, depth, depth_f) || !read_count(ad_a, reads_a, reads_a_f) ||
+    if (judged && (!read_depth(ad, dp, rules.depth_from_ad, depth, depth_f) || !read_count(ad_a, reads_a, reads_a_f) ||
                    (!homozygous_call && !read_count(ad_b, reads_b, reads_b_f)))) {
         tally.missing += 2;
         return;
@@ -168,7 +240,11 @@ void tally_sample(std::string_view gt, std::string_view ad, std::string_view dp,
         return;
     }
     const bool all_reads = static_cast<long long>(reads_a) + reads_b == depth;
-    if (!all_reads || depth < rules.min_cov) return;
+    if (depth < rules.min_cov) return;
+    if (!all_reads) {
+        ++tally.depth_mismatch;
+        return;
+    }
     if (a >= 0 && reads_a_f / depth_f >= rules.min_proportion) ++tally.evidence[static_cast<size_t>(a)];
     if (b >= 0 && reads_b_f / depth_f >= rules.min_proportion) ++tally.evidence[static_cast<size_t>(b)];
 }
@@ -185,10 +261,10 @@ void tally_samples(const char* cursor, const char* line_end, const EvidenceKeys&
         int index = 0;
         const char* field = cursor;
         for (;; ++cursor) {
-            // The line's text ends with a NUL, so the scan needs no bound check.
+            // The line's text ends with a NUL or a line end, so the scan needs no bound check.
             while (!kStops[static_cast<unsigned char>(*cursor)]) ++cursor;
             const char c = cursor < line_end ? *cursor : '\t';
-            if (c != ':' && c != '\t') continue;  // a NUL inside the line
+            if (c != ':' && c != '\t') continue;  // a NUL or a line end inside the line
             const std::string_view value(field, static_cast<size_t>(cursor - field));
             if (index == keys.gt) gt = value;
             if (index == keys.ad) ad = value;
@@ -205,16 +281,17 @@ void tally_samples(const char* cursor, const char* line_end, const EvidenceKeys&
     }
 }
 
-// The share of `count` alleles over every sample of the header; with no
-// sample, nothing.
-float allele_share(int count, int number_of_samples) {
-    return number_of_samples > 0 ? static_cast<float>(count) / (2.0f * static_cast<float>(number_of_samples)) : 0.0f;
+// The share of `count` alleles over the allele slots of the variant: two per
+// sample of the header, less one per counted single-allele call; with no
+// slot, nothing.
+float allele_share(int count, int slots) {
+    return slots > 0 ? static_cast<float>(count) / static_cast<float>(slots) : 0.0f;
 }
 
 // SINGLETON, EVIDENCE, HOMOZYGOUS, FREQ (one entry per allele, REF first),
 // MISS and, with a known-variant table, REF. Counts the singletons and the
 // ALT alleles with evidence.
-void info_text(const AlleleTally& tally, int number_of_samples, float missing_share, std::string_view compatibility,
+void info_text(const AlleleTally& tally, int slots, float missing_share, std::string_view compatibility,
                std::string& info, EvidenceCounts& counts, int& supported_alt) {
     const int n = tally.n;
     info.clear();
@@ -241,7 +318,7 @@ void info_text(const AlleleTally& tally, int number_of_samples, float missing_sh
     info += ";FREQ=";
     for (int k = 0; k <= n; ++k) {
         if (k > 0) info += ',';
-        append_float(info, allele_share(tally.count[static_cast<size_t>(k)], number_of_samples));
+        append_float(info, allele_share(tally.count[static_cast<size_t>(k)], slots));
     }
     info += ";MISS=";
     append_float(info, missing_share);
@@ -277,7 +354,7 @@ thread_local Scratch scratch;
 
 }  // namespace
 
-void judge_variant(std::string_view line, int pos, const EvidenceHeader& header, const EvidenceRules& rules,
+void judge_variant(std::string_view line, int64_t pos, const EvidenceHeader& header, const EvidenceRules& rules,
                    EvidenceVerdict& verdict) {
     verdict.too_few_columns = false;
     verdict.counts = EvidenceCounts();
@@ -293,7 +370,7 @@ void judge_variant(std::string_view line, int pos, const EvidenceHeader& header,
     auto column = [&](int index) { return columns[static_cast<size_t>(index)]; };
 
     const EvidenceKeys keys = find_evidence_keys(column(header.format_index));
-    if (!keys.complete()) {
+    if (!keys.complete(rules.depth_from_ad)) {
         verdict.file = EvidenceFile::Rejected;
         verdict.line = line;
         verdict.counts.rejected = 1;
@@ -309,7 +386,10 @@ void judge_variant(std::string_view line, int pos, const EvidenceHeader& header,
     tally_samples(format.data() + format.size(), line_end, keys, rules, tally);
 
     EvidenceCounts& counts = verdict.counts;
-    const float missing_share = allele_share(tally.missing, header.number_of_samples);
+    counts.single_allele = rules.count_haploid ? 0 : tally.single_allele;
+    counts.depth_mismatch = tally.depth_mismatch;
+    const int slots = 2 * header.number_of_samples - (rules.count_haploid ? tally.single_allele : 0);
+    const float missing_share = allele_share(tally.missing, slots);
     const bool missing_flag = missing_share > rules.max_missing_per_variant;
     int observed = 0;
     for (int count : tally.count)
@@ -321,7 +401,7 @@ void judge_variant(std::string_view line, int pos, const EvidenceHeader& header,
     if (rules.known) compatibility_text(*rules.known, pos, ref, alt, scratch.compatibility);
     std::string& info = scratch.info;
     int supported_alt = 0;
-    info_text(tally, header.number_of_samples, missing_share, scratch.compatibility, info, counts, supported_alt);
+    info_text(tally, slots, missing_share, scratch.compatibility, info, counts, supported_alt);
     const std::string_view filter = filter_verdict(supported_alt, missing_flag, mono_alt, str_flag(ref, alt) == 1);
 
     // Destination: a variant monomorphic for REF goes, as read, to its own file.
@@ -365,8 +445,8 @@ bool load_known_variants(const std::string& path, int threads, KnownVariants& ta
     std::string_view line;
     while (reader.next(line)) {
         if (line.empty() || line[0] == '#') continue;
-        int position = 0;
-        if (split_leading_fields(line, '\t', 5, columns) < 5 || !read_int(columns[1], position)) {
+        int64_t position = 0;
+        if (split_leading_fields(line, '\t', 5, columns) < 5 || !read_int64(columns[1], position)) {
             ++skipped;
             continue;
         }
@@ -381,7 +461,7 @@ bool load_known_variants(const std::string& path, int threads, KnownVariants& ta
     return true;
 }
 
-void compatibility_text(const KnownVariants& table, int position, std::string_view ref, std::string_view alt,
+void compatibility_text(const KnownVariants& table, int64_t position, std::string_view ref, std::string_view alt,
                         std::string& text) {
     text.clear();
     const auto found = table.find(position);
@@ -440,6 +520,22 @@ std::string evidence_side_file(const std::string& main_output, const char* kind)
     return main_output + "." + kind + ".vcf";
 }
 
+std::vector<std::string> unused_call_notes(const EvidenceCounts& counts, const EvidenceRules& rules) {
+    std::vector<std::string> notes;
+    if (const int single = counts.single_allele; single > 0)
+        notes.push_back(std::to_string(single) + (single == 1 ? " single-allele call" : " single-allele calls") +
+                        " (haploid or .) " + (single == 1 ? "was not counted (haploid=count counts it)"
+                                                           : "were not counted (haploid=count counts them)"));
+    if (const int mismatch = counts.depth_mismatch; mismatch > 0) {
+        const std::string calls = std::to_string(mismatch) +
+                                  (mismatch == 1 ? " heterozygous call gave no evidence because its"
+                                                 : " heterozygous calls gave no evidence because their");
+        notes.push_back(rules.depth_from_ad ? calls + " two AD values do not add up to the sum of AD"
+                                            : calls + " AD values do not add up to DP (depth=ad reads the depth from AD)");
+    }
+    return notes;
+}
+
 namespace {
 
 // ---------------------------------------------------------------- the run
@@ -482,95 +578,155 @@ std::vector<std::string> evidence_outputs(const Settings& settings, const std::s
     return {settings.v_output, evidence_side_file(base, "rejected"), evidence_side_file(base, "monomorphic")};
 }
 
-// The main thread's side of the run: the header parts of the three files,
-// and the verdicts in input order.
-class EvidenceCommand {
+struct EvidencePart : engine::StepPart {
+    EvidenceVerdict verdict;
+    std::string rejected;     // lines of the rejected file
+    std::string monomorphic;  // lines of the monomorphic file
+    EvidenceCounts counts;
+    long long variants = 0;
+    bool any_line = false;
+    MalformedLines malformed;
+    std::vector<std::string_view> columns;
+    void clear() override {
+        rejected.clear();
+        monomorphic.clear();
+        counts = EvidenceCounts();
+        variants = 0;
+        any_line = false;
+        malformed = MalformedLines();
+    }
+};
+
+// The annotated lines pass on; the rejected and monomorphic ones, as read,
+// go to their own files. Each file's header is the input's, with the
+// evidence declarations before the column header line: the annotated lines
+// carry new INFO and FILTER values, so in the main output the input's
+// declarations make way for ours (its INFO ones stay with --info, which
+// keeps its INFO entries); the other two files hold lines as read and keep
+// the input's, with ours where they declare nothing.
+class EvidenceStep : public CheckingStep {
 public:
-    using Header = EvidenceHeader;
-    using Result = EvidenceVerdict;
-
-    EvidenceCommand(const Settings& settings, const EvidenceRules& rules, OutputFile* files[3])
-        : lines_(settings), rules_(rules), files_{files[0], files[1], files[2]} {
-        headers_.push_back(std::make_unique<const Header>());
+    EvidenceStep(const Settings& settings, const EvidenceRules& rules, OutputFile& rejected, OutputFile& monomorphic)
+        : window_(settings.v_chr, settings.vstart, settings.vend), rules_(rules), files_{nullptr, &rejected, &monomorphic} {
+        headers_.push_back(std::make_unique<const EvidenceHeader>());
     }
 
-    engine::Admission<Header> admit(std::string_view line) {
-        using Kind = engine::VariantLines::Kind;
-        int pos = 0;
-        switch (lines_.read(line, pos)) {
-            case Kind::ColumnHeader: {
-                Header header = *headers_.back();
-                header.format_index = lines_.format_index();
-                header.info_index = lines_.info_index();
-                header.filter_index = lines_.filter_index();
-                const size_t first_sample = static_cast<size_t>(header.format_index) + 1;
-                const std::vector<std::string_view>& columns = lines_.columns();
-                if (columns.size() > first_sample) header.number_of_samples += static_cast<int>(columns.size() - first_sample);
-                headers_.push_back(std::make_unique<const Header>(header));
-                return engine::Admission<Header>::skip();
-            }
-            case Kind::Stop:
-                return engine::Admission<Header>::stop();
-            case Kind::Variant:
-                return engine::Admission<Header>::queue(pos, headers_.back().get());
-            default:
-                return engine::Admission<Header>::skip();
+    void read_header(std::string_view line) override {
+        if (classify_line(line) != LineKind::ColumnHeader) return;
+        split_fields(line, '\t', columns_);
+        auto header = std::make_unique<EvidenceHeader>();
+        const EvidenceHeader& last = *headers_.back();
+        header->format_index = find_column_index(columns_, "FORMAT", last.format_index);
+        header->info_index = find_column_index(columns_, "INFO", last.info_index);
+        header->filter_index = find_column_index(columns_, "FILTER", last.filter_index);
+        header->number_of_samples = last.number_of_samples;
+        const size_t first_sample = static_cast<size_t>(header->format_index) + 1;
+        if (columns_.size() > first_sample) header->number_of_samples += static_cast<int>(columns_.size() - first_sample);
+        headers_.push_back(std::move(header));
+    }
+    const engine::StepHeader* header() const override { return headers_.back().get(); }
+
+    std::unique_ptr<engine::StepPart> make_part() const override { return std::make_unique<EvidencePart>(); }
+
+    engine::Fate judge(std::string_view& line, const engine::StepHeader* header, engine::StepPart& part) const override {
+        EvidencePart& mine = static_cast<EvidencePart&>(part);
+        if (line.empty()) return engine::Fate::Skip;
+        mine.any_line = true;
+        split_leading_fields(line, '\t', 2, mine.columns);
+        const WindowVerdict verdict = window_.judge(mine.columns, mine.malformed);
+        if (verdict == WindowVerdict::Stop) return engine::Fate::Stop;
+        if (verdict != WindowVerdict::Use) return engine::Fate::Skip;
+        // POS places the variant, so a line without a readable one is not used.
+        int64_t pos = 0;
+        if (mine.columns.size() < 2 || !read_int64(mine.columns[1], pos)) {
+            mine.malformed.bad_position();
+            return engine::Fate::Skip;
         }
-    }
-
-    void judge(const engine::Variant<Header>& variant, Result& result) const {
-        judge_variant(variant.line, variant.pos, *variant.header, rules_, result);
-    }
-
-    void close_batch() { lines_.close_batch(); }
-
-    // Each file's header: the input's meta lines, the evidence declarations
-    // and the column header line (held apart, to follow the declarations),
-    // the declarations written once, before the first batch. The annotated
-    // file carries new INFO and FILTER values, so the input's declarations
-    // make way for ours (its INFO ones stay with --info, which keeps its INFO
-    // entries); the other two hold lines as read and keep the input's, with
-    // ours where they declare nothing.
-    void before_results() {
-        const std::vector<std::string> header = lines_.written_batch_header();
-        const std::string* column_header = nullptr;
-        for (const std::string& line : header)
-            if (classify_line(line) == LineKind::ColumnHeader) column_header = &line;
-        for (int output = kMain; output <= kMonomorphic; ++output) {
-            OutputFile& file = *files_[output];
-            for (const std::string& line : header) {
-                if (classify_line(line) == LineKind::ColumnHeader) continue;
-                if (output == kMain && !kept_in_main(line)) continue;
-                file.write_line(line);
-                for (const char* kind : {"FILTER", "INFO"})
-                    if (const std::string_view id = declared_id(line, kind); !id.empty())
-                        declared_[output].emplace_back(std::string(kind) + "=" + std::string(id));
-            }
-            if (!evidence_header_written_)
-                for (const Declaration& declaration : kEvidenceHeader)
-                    if (!declared(output, declaration)) file.write_line(declaration.line);
-            if (column_header) file.write_line(*column_header);
+        ++mine.variants;
+        EvidenceVerdict& judged = mine.verdict;
+        judge_variant(line, pos, *static_cast<const EvidenceHeader*>(header), rules_, judged);
+        if (judged.too_few_columns) {
+            mine.malformed.too_few_columns();
+            return engine::Fate::Drop;
         }
-        evidence_header_written_ = true;
+        mine.counts.add(judged.counts);
+        switch (judged.file) {
+            case EvidenceFile::Main:
+                line = judged.line;
+                return engine::Fate::Pass;
+            case EvidenceFile::Rejected:
+                mine.rejected.append(line.data(), line.size());
+                mine.rejected += '\n';
+                return engine::Fate::Drop;
+            case EvidenceFile::Monomorphic:
+                mine.monomorphic.append(line.data(), line.size());
+                mine.monomorphic += '\n';
+                return engine::Fate::Drop;
+        }
+        return engine::Fate::Drop;
     }
 
-    void take(Result& result) {
-        if (result.too_few_columns) {
-            lines_.malformed().too_few_columns();
+    void write_header(std::string_view line, engine::LineSink& next) override {
+        if (classify_line(line) == LineKind::ColumnHeader) {
+            write_declarations(next);
+            for (int output = kMain; output <= kMonomorphic; ++output) write_to(output, line, next);
             return;
         }
-        const int output = result.file == EvidenceFile::Main       ? kMain
-                           : result.file == EvidenceFile::Rejected ? kRejected
-                                                                   : kMonomorphic;
-        files_[output]->write_line(result.line);
-        counts_.add(result.counts);
+        for (int output = kMain; output <= kMonomorphic; ++output) {
+            if (output == kMain && !kept_in_main(line)) continue;
+            write_to(output, line, next);
+            for (const char* kind : {"FILTER", "INFO"})
+                if (const std::string_view id = declared_id(line, kind); !id.empty())
+                    declared_[output].emplace_back(std::string(kind) + "=" + std::string(id));
+        }
     }
 
-    const EvidenceCounts& counts() const { return counts_; }
-    MalformedLines& malformed() { return lines_.malformed(); }
-    const RegionWindow& window() const { return lines_.window(); }
+    void take(engine::StepPart& part, engine::LineSink& next) override {
+        const EvidencePart& mine = static_cast<const EvidencePart&>(part);
+        // Without a column header line the declarations come before the first variant.
+        if (mine.any_line) write_declarations(next);
+        files_[kRejected]->write(mine.rejected);
+        files_[kMonomorphic]->write(mine.monomorphic);
+        counts_.add(mine.counts);
+        variants_ += mine.variants;
+        malformed_.add(mine.malformed);
+    }
+
+    void finish(engine::LineSink& next) override { write_declarations(next); }
+
+    void print_summary(Console& console, int indent) const override {
+        print_summary_line(console, indent, "Number of variants", variants_);
+        print_summary_line(console, indent, "Variants annotated with PASS", counts_.pass);
+        print_summary_line(console, indent, "Variants annotated with WARN", counts_.warn);
+        print_summary_line(console, indent, "Variants annotated with MISS", counts_.missing);
+        print_summary_line(console, indent, "Monomorphic for reference (removed)", counts_.monomorphic);
+        print_summary_line(console, indent, "Number of Singletons", counts_.singleton);
+        print_summary_line(console, indent, "Rejected variants (removed)", counts_.rejected);
+    }
+    const MalformedLines& malformed() const override { return malformed_; }
+    std::vector<std::string> notes() const override { return unused_call_notes(counts_, rules_); }
 
 private:
+    static void print_summary_line(Console& console, int indent, const char* label, long long value) {
+        std::string text = label;
+        text.resize(48, ' ');
+        console.say(indent, text + ": " + std::to_string(value));
+    }
+
+    void write_to(int output, std::string_view line, engine::LineSink& next) {
+        if (output == kMain) next.line(line);
+        else files_[output]->write_line(line);
+    }
+
+    // The declarations each file does not hold yet, once.
+    void write_declarations(engine::LineSink& next) {
+        if (declarations_written_) return;
+        declarations_written_ = true;
+        for (int output = kMain; output <= kMonomorphic; ++output)
+            for (const Declaration& declaration : kEvidenceHeader)
+                if (!declared(output, declaration)) write_to(output, declaration.line, next);
+    }
+
     bool kept_in_main(std::string_view line) const {
         if (!declared_id(line, "FILTER").empty() || starts_with(line, "##FILTER")) return false;
         const std::string_view info = declared_id(line, "INFO");
@@ -584,33 +740,28 @@ private:
         return false;
     }
 
-    engine::VariantLines lines_;
-    const EvidenceRules& rules_;
+    RegionWindow window_;
+    const EvidenceRules rules_;
     OutputFile* files_[3];
+    std::vector<std::unique_ptr<const EvidenceHeader>> headers_;
+    std::vector<std::string_view> columns_;
     std::vector<std::string> declared_[3];  // "KIND=ID" declared by the input in each file
-    std::vector<std::unique_ptr<const Header>> headers_;
-    bool evidence_header_written_ = false;
+    bool declarations_written_ = false;
     EvidenceCounts counts_;
+    long long variants_ = 0;
+    MalformedLines malformed_;
 };
 
-void load_reference(const Settings& settings, KnownVariants& table, Console& console) {
-    console.say(2, "Loading reference ...", Line::Open);
-    int skipped = 0;
-    std::string error;
-    if (!load_known_variants(settings.v_reference, settings.v_threads, table, skipped, error)) {
-        console.warn("Could not read the reference: " + settings.v_reference + " (" + error + ")");
-        console.fail();
-    }
-    if (skipped > 0)
-        console.warn(std::to_string(skipped) + (skipped == 1 ? " reference line" : " reference lines") +
-                     " skipped (too few columns or POS not a number)");
-    console.say(2, "Loading reference ... done");
-}
-
-void print_summary_line(Console& console, const char* label, int value) {
-    std::string text = label;
-    text.resize(48, ' ');
-    console.say(2, text + ": " + std::to_string(value));
+EvidenceRules rules_of(const Settings& settings, const KnownVariants* known) {
+    EvidenceRules rules;
+    rules.min_cov = settings.min_cov;
+    rules.min_proportion = settings.min_proportion;
+    rules.max_missing_per_variant = settings.max_missing_per_variant;
+    rules.keep_info = settings.keep_info == 1;
+    rules.depth_from_ad = settings.depth == "ad";
+    rules.count_haploid = settings.haploid == "count";
+    rules.known = known;
+    return rules;
 }
 
 std::vector<HelpOption> help_evidence(const Settings& settings) {
@@ -620,69 +771,78 @@ std::vector<HelpOption> help_evidence(const Settings& settings) {
             {"output", "the VCF file to be created"},
         },
         window_help(),
-        {
-            {"reference", "VCF with known variants"},
-            {"mincov", "minimal depth of coverage (default: " + std::to_string(settings.min_cov) + ")"},
-            {"minprop", "min depth proportion to consider (default: " + format_float(settings.min_proportion) + ")"},
-            {"maxmiss", "max missing allele proportion per variant (default: " +
-                            format_float(settings.max_missing_per_variant) + ")"},
-        },
+        evidence_option_help(settings),
         batch_help(settings),
-        {kQuietHelp, {"--info", "keep original info data and the new one"}},
+        {kQuietHelp, kInfoHelp},
+        evidence_rule_help(settings),
     });
 }
 
 void check_variants(const Settings& settings, Console& console, OutputSet& outputs) {
     console.title("evidence");
     KnownVariants known;
-    EvidenceRules rules;
-    rules.min_cov = settings.min_cov;
-    rules.min_proportion = settings.min_proportion;
-    rules.max_missing_per_variant = settings.max_missing_per_variant;
-    rules.keep_info = settings.keep_info == 1;
-    if (!settings.v_reference.empty()) {
-        load_reference(settings, known, console);
-        rules.known = &known;
-    }
-    OutputFile* files[3] = {&outputs.file(kMain), &outputs.file(kRejected), &outputs.file(kMonomorphic)};
+    if (!settings.v_reference.empty()) load_reference(settings, known, console, true);
     console.say(2, "Loading and processing ...", Line::Open);
 
-    EvidenceCommand command(settings, rules, files);
-    engine::Options options;
-    options.buffer = settings.buffer;
-    options.threads = settings.v_threads;
-    options.flush_point = engine::FlushPoint::AfterCounting;
-    options.first_variant_number = 1;
-    options.stop_if_unreadable = true;
-    LineReader reader(settings.v_input, settings.v_threads, &command.window());
-    const engine::Outcome outcome = engine::run_variants(command, reader, options, console);
-    if (outcome.unreadable) {
+    EvidenceStep step(settings, rules_of(settings, settings.v_reference.empty() ? nullptr : &known),
+                      outputs.file(kRejected), outputs.file(kMonomorphic));
+    const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
+    LineReader reader(settings.v_input, settings.v_threads, &window);
+    run_steps({&step}, &outputs.file(kMain), reader, engine_options(settings, engine::Progress::AfterCounting),
+              console);
+    if (reader.unusable()) {
         console.raw("error");
         console.fail();
         return;
     }
     report_unreadable_input(reader, settings.v_input, console);
-    command.malformed().report(console);
+    report_step(step, console);
     if (!outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
-
-    const EvidenceCounts& counts = command.counts();
-    print_summary_line(console, "Number of variants", outcome.variants);
-    print_summary_line(console, "Variants annotated with PASS", counts.pass);
-    print_summary_line(console, "Variants annotated with WARN", counts.warn);
-    print_summary_line(console, "Variants annotated with MISS", counts.missing);
-    print_summary_line(console, "Monomorphic for reference (removed)", counts.monomorphic);
-    print_summary_line(console, "Number of Singletons", counts.singleton);
-    print_summary_line(console, "Rejected variants (removed)", counts.rejected);
+    step.print_summary(console, 2);
 }
 
 }  // namespace
+
+std::vector<HelpOption> evidence_rule_help(const Settings& settings) {
+    return {depth_help(settings), {"haploid", "single-allele calls: skip or count (default: " + settings.haploid + ")"}};
+}
+
+std::vector<HelpOption> evidence_option_help(const Settings& settings) {
+    return {
+        {"reference", "VCF with known variants"},
+        {"mincov", "minimal depth of coverage (default: " + std::to_string(settings.min_cov) + ")"},
+        {"minprop", "min depth proportion to consider (default: " + format_float(settings.min_proportion) + ")"},
+        {"maxmiss", "max missing allele proportion per variant (default: " +
+                        format_float(settings.max_missing_per_variant) + ")"},
+    };
+}
+
+void load_reference(const Settings& settings, KnownVariants& table, Console& console, bool show) {
+    if (show) console.say(2, "Loading reference ...", Line::Open);
+    int skipped = 0;
+    std::string error;
+    if (!load_known_variants(settings.v_reference, settings.v_threads, table, skipped, error)) {
+        console.warn("Could not read the reference: " + settings.v_reference + " (" + error + ")");
+        console.fail();
+    }
+    if (skipped > 0)
+        console.warn(std::to_string(skipped) + (skipped == 1 ? " reference line" : " reference lines") +
+                     " skipped (too few columns or POS not a number)");
+    if (show) console.say(2, "Loading reference ... done");
+}
+
+std::unique_ptr<CheckingStep> make_evidence_step(const Settings& settings, const KnownVariants* known,
+                                                 OutputFile& rejected, OutputFile& monomorphic) {
+    return std::make_unique<EvidenceStep>(settings, rules_of(settings, known), rejected, monomorphic);
+}
 
 const Command evidence_command = {
     "evidence",
     "annotate variants with some quality control parameters",
     CommandFamily::Checking,
-    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "reference=", "mincov=", "minprop=", "maxmiss=", "buffer=", "--info"},
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "reference=", "mincov=", "minprop=", "maxmiss=", "buffer=", "--info",
+     "depth=", "haploid="},
     {{&Settings::v_input, kInputMissing}, {&Settings::v_reference, nullptr}},
     ".evid.vcf",
     help_evidence,

@@ -2,10 +2,18 @@
 // that the tests reach directly.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "commands/checking_step.h"
+#include "run/command.h"
+
+class Console;
+class OutputFile;
 
 // Known variants by POS alone: REF and the ALT column of the last reference
 // line at that POS.
@@ -13,7 +21,7 @@ struct KnownAlleles {
     std::string ref;
     std::string alt;
 };
-using KnownVariants = std::unordered_map<int, KnownAlleles>;
+using KnownVariants = std::unordered_map<int64_t, KnownAlleles>;
 
 // The thresholds of the evidence rule and what a judgement reads besides its line.
 struct EvidenceRules {
@@ -22,10 +30,12 @@ struct EvidenceRules {
     float max_missing_per_variant = 0.1f;
     bool keep_info = false;
     const KnownVariants* known = nullptr;  // reference=, or nothing
+    bool depth_from_ad = false;  // depth=ad: the sum of AD stands for DP, which is not needed
+    bool count_haploid = false;  // haploid=count: a single-allele call counts as one allele
 };
 
 // What judging a variant needs of the column header line in force.
-struct EvidenceHeader {
+struct EvidenceHeader : engine::StepHeader {
     int format_index = 0;
     int info_index = 0;
     int filter_index = 0;
@@ -44,6 +54,11 @@ struct EvidenceCounts {
     int singleton = 0;
     int pass = 0;
     int warn = 0;
+    // Calls the rules did not use: single-allele calls left uncounted (not
+    // with haploid=count), and heterozygous calls of enough depth that gave
+    // no evidence only because their two AD values miss part of the depth.
+    int single_allele = 0;
+    int depth_mismatch = 0;
 
     void add(const EvidenceCounts& other) {
         rejected += other.rejected;
@@ -52,6 +67,8 @@ struct EvidenceCounts {
         singleton += other.singleton;
         pass += other.pass;
         warn += other.warn;
+        single_allele += other.single_allele;
+        depth_mismatch += other.depth_mismatch;
     }
 };
 
@@ -63,9 +80,14 @@ struct EvidenceVerdict {
     EvidenceCounts counts;
 };
 
-// Judges one variant line at `pos` (a NUL follows the line's text); touches
-// nothing shared.
-void judge_variant(std::string_view line, int pos, const EvidenceHeader& header, const EvidenceRules& rules,
+// The warnings for the calls the rules could not use (single-allele calls,
+// heterozygous calls whose AD values miss part of the depth), each naming the
+// option that would use them; none for counts of 0.
+std::vector<std::string> unused_call_notes(const EvidenceCounts& counts, const EvidenceRules& rules);
+
+// Judges one variant line at `pos` (a NUL or a line end follows the line's
+// text); touches nothing shared.
+void judge_variant(std::string_view line, int64_t pos, const EvidenceHeader& header, const EvidenceRules& rules,
                    EvidenceVerdict& verdict);
 
 // Fills `table` from a reference VCF. False when the file cannot be read.
@@ -75,7 +97,7 @@ bool load_known_variants(const std::string& path, int threads, KnownVariants& ta
 
 // ",1,1,0": for REF and each ALT piece, whether it is one of the known alleles
 // at the POS; empty when nothing is known there.
-void compatibility_text(const KnownVariants& table, int position, std::string_view ref, std::string_view alt,
+void compatibility_text(const KnownVariants& table, int64_t position, std::string_view ref, std::string_view alt,
                         std::string& text);
 
 // True when the lengths, once sorted ascending (in place), form an arithmetic
@@ -90,3 +112,20 @@ int str_flag(std::string_view ref, std::string_view alt);
 // out.vcf gives out.<kind>.vcf, out.vcf.gz gives out.<kind>.vcf.gz (BGZF
 // like it), any other name gets ".<kind>.vcf" appended.
 std::string evidence_side_file(const std::string& main_output, const char* kind);
+
+// Loads the known variants of reference=, with its console lines when
+// `show` is set; a warning (and a failed run) when it cannot be read.
+void load_reference(const Settings& settings, KnownVariants& table, Console& console, bool show);
+
+// evidence's step, also a step of clean: annotated lines pass on, the
+// rejected and monomorphic ones go to their files. `known` (reference=) may
+// be nothing.
+std::unique_ptr<CheckingStep> make_evidence_step(const Settings& settings, const KnownVariants* known,
+                                                 OutputFile& rejected, OutputFile& monomorphic);
+
+// The help lines of evidence's thresholds and reference, with their current
+// values; and the one of --info.
+std::vector<HelpOption> evidence_option_help(const Settings& settings);
+// The help lines of the options for data the default rules do not fit.
+std::vector<HelpOption> evidence_rule_help(const Settings& settings);
+inline const HelpOption kInfoHelp = {"--info", "keep original info data and the new one"};

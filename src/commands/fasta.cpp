@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<HelpOption> help_fasta(const Settings&) {
+std::vector<HelpOption> help_fasta(const Settings& settings) {
     return help_lines({
         {
             {"input", "the input VCF file [mandatory]"},
@@ -20,7 +20,7 @@ std::vector<HelpOption> help_fasta(const Settings&) {
             {"output", "the fasta file to be created"},
         },
         window_help(),
-        {kQuietHelp},
+        {kQuietHelp, haplo::unphased_help(settings)},
     });
 }
 
@@ -43,7 +43,8 @@ void check_fasta(const Settings& settings, Console& console, OutputSet& outputs)
     auto load = [&]() -> const haplo::VariantTable& {
         MalformedLines malformed;
         LineReader reader(settings.v_input, settings.v_threads);
-        table = haplo::read_variants(reader, {haplo::LineFilter{settings.v_chr, start_bound, end_bound}}, malformed);
+        table = haplo::read_variants(reader, {haplo::LineFilter{settings.v_chr, start_bound, end_bound}}, malformed,
+                                     settings.unphased == "homozygous");
         report_unreadable_input(reader, settings.v_input, console);
         malformed.report(console);
         not_applied.assign(table.variants.size(), 0);
@@ -53,6 +54,7 @@ void check_fasta(const Settings& settings, Console& console, OutputSet& outputs)
         console.say(2, "Creating fasta file ...", Line::Open);
         OutputFile& output = outputs.file(0);
         haplo::write_haplotypes(output, cut.texts[0], window.start, table, 0, not_applied);
+        haplo::warn_unphased(table, console);
         if (outputs.commit()) console.say(2, "Creating fasta file ... done");
     }
     haplo::warn_not_applied(not_applied, console);
@@ -64,7 +66,7 @@ const Command fasta_command = {
     "fasta",
     "create complete sequences from phased VCF",
     CommandFamily::Conversion,
-    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "reference="},
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "reference=", "unphased="},
     {{&Settings::v_input, kInputMissing}, {&Settings::v_reference, haplo::kReferenceMissing}},
     ".fas",
     help_fasta,

@@ -94,9 +94,7 @@ void check_genepop(const Settings& settings, Console& console, OutputSet& output
     OutputFile& output = outputs.file(0);
     output.write_line("Title");
     GenotypeTable table;
-    if (!load_genotypes_for_writing("genepop", settings, table, console,
-                                    [&output](std::string_view position) { output.write_line(position); }))
-        return;
+    if (!load_genotypes_for_writing("genepop", settings, table, console, &output)) return;
     console.say(2, "Printing file ... ", Line::Open);
 
     std::vector<std::vector<size_t>> blocks;
@@ -108,6 +106,7 @@ void check_genepop(const Settings& settings, Console& console, OutputSet& output
         read_population_file(settings.v_pop, settings.v_threads, populations, console);
         if (populations.unreadable) return;
         blocks = population_columns(populations, table.sample_names);
+        warn_population_match(populations, table.sample_names, settings.v_input, console);
     }
 
     const std::vector<GenepopGenotype> shown = genepop_genotypes(table.dictionary);

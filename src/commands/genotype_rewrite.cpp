@@ -43,48 +43,52 @@ struct ValueSpans {
 
 // The checks shared by both commands, on the values of one sample column
 // (`column` holds it, its genotype ending at `genotype_end`).
-bool judge_values(const char* text, std::string_view column, const ValueSpans& spans, size_t genotype_end,
-                  Call& call) {
+CallReading judge_values(const char* text, std::string_view column, const ValueSpans& spans, size_t genotype_end,
+                         bool dp_needed, Call& call) {
     const std::string_view gt = spans.value(text, kGT);
     const auto is_separator = [](char c) { return c == '/' || c == '|'; };
     if (gt.size() == 3 && is_separator(gt[1]) && !is_separator(gt[0]) && !is_separator(gt[2])) {
         // The usual call, "a/b" or "a|b": one byte each side.
-        if (gt[0] == '.' || gt[2] == '.') return false;
+        if (gt[0] == '.' || gt[2] == '.') return CallReading::Unusable;
         call.first = gt.substr(0, 1);
         call.second = gt.substr(2, 1);
     } else {
-        if (gt.empty() || is_dot(gt)) return false;
+        if (gt.empty() || is_dot(gt)) return CallReading::Unusable;
         // Alleles: split on "/", or on "|" when "/" gives a single piece; the
         // first two pieces count.
         const Alleles alleles = split_alleles(gt, call_separator(gt));
-        if (alleles.count < 2 || is_dot(alleles.first) || is_dot(alleles.second)) return false;
+        if (alleles.count < 2) return CallReading::SingleAllele;
+        if (is_dot(alleles.first) || is_dot(alleles.second)) return CallReading::Unusable;
         call.first = alleles.first;
         call.second = alleles.second;
     }
     const std::string_view ad = spans.value(text, kAD);
     const std::string_view dp = spans.value(text, kDP);
     const std::string_view pl = spans.value(text, kPL);
-    if (unusable(dp) || unusable(pl) || unusable(ad) || unusable(spans.value(text, kGQ))) return false;
-    if (!contains(ad, ',')) return false;
+    if ((unusable(dp) && dp_needed) || unusable(pl) || unusable(ad) || unusable(spans.value(text, kGQ)))
+        return CallReading::Unusable;
+    if (!contains(ad, ',')) return CallReading::Unusable;
     call.column = column;
     call.genotype_end = genotype_end;
     call.ad = ad;
     call.dp = dp;
     call.pl = pl;
-    return true;
+    return CallReading::Judged;
 }
 
 }  // namespace
 
-bool find_keys(std::string_view format, FormatKeys& keys) {
+bool find_keys(std::string_view format, FormatKeys& keys, bool dp_needed) {
     find_format_keys(format, kKeys, keys.position);
+    keys.dp_needed = dp_needed;
     keys.last = 0;
     for (int k = 0; k < 5; ++k) {
-        if (keys.position[k] < 0) return false;
+        if (keys.position[k] < 0 && (k != kDP || dp_needed)) return false;
         if (keys.position[k] > keys.last) keys.last = keys.position[k];
     }
     keys.key_at.assign(static_cast<size_t>(keys.last) + 1, -1);
-    for (int k = 0; k < 5; ++k) keys.key_at[keys.position[k]] = static_cast<signed char>(k);
+    for (int k = 0; k < 5; ++k)
+        if (keys.position[k] >= 0) keys.key_at[keys.position[k]] = static_cast<signed char>(k);
     return true;
 }
 
@@ -114,7 +118,8 @@ struct ColumnScan {
 
 }  // namespace
 
-bool read_call_from(std::string_view line, size_t begin, const FormatKeys& keys, Call& call, size_t& column_end) {
+CallReading read_call_from(std::string_view line, size_t begin, const FormatKeys& keys, Call& call,
+                           size_t& column_end) {
     // The subfields up to the last key, then the column's end. A key beyond
     // the column's last subfield reads as empty.
     ValueSpans spans;
@@ -137,7 +142,7 @@ bool read_call_from(std::string_view line, size_t begin, const FormatKeys& keys,
             if (text[at] == '\t') {
                 column_end = at;
                 return judge_values(text, std::string_view(text + begin, at - begin), spans,
-                                    scan.genotype_end - begin, call);
+                                    scan.genotype_end - begin, keys.dp_needed, call);
             }
         }
     }
@@ -148,20 +153,21 @@ bool read_call_from(std::string_view line, size_t begin, const FormatKeys& keys,
         if (text[i] == '\t') {
             column_end = i;
             return judge_values(text, std::string_view(text + begin, i - begin), spans, scan.genotype_end - begin,
-                                call);
+                                keys.dp_needed, call);
         }
     }
     scan.close(size);  // the line's end closes the last column
     column_end = size;
-    return judge_values(text, std::string_view(text + begin, size - begin), spans, scan.genotype_end - begin, call);
+    return judge_values(text, std::string_view(text + begin, size - begin), spans, scan.genotype_end - begin,
+                        keys.dp_needed, call);
 }
 
-bool read_call(std::string_view column, const FormatKeys& keys, Call& call) {
+CallReading read_call(std::string_view column, const FormatKeys& keys, Call& call) {
     size_t column_end = 0;
     return read_call_from(column, 0, keys, call, column_end);
 }
 
-std::string missing_proportion_text(int missing, int samples, int variants) {
+std::string missing_proportion_text(long long missing, long long samples, long long variants) {
     const float denominator = static_cast<float>(samples) * static_cast<float>(variants) * 2.0f;
     if (denominator == 0.0f) return format_float(0.0);
     const float proportion = static_cast<float>(missing) / denominator * 100.0f;
@@ -187,13 +193,13 @@ SampleNames::SampleNames(const std::vector<std::string>& header_columns)
     }
 }
 
-void change_log_text(int pos, std::vector<Change>& changes, const std::string& scratch, std::string& text) {
+void change_log_text(int64_t pos, std::vector<Change>& changes, const std::string& scratch, std::string& text) {
     // Columns come in header order, which is usually name order already.
     const auto by_name = [](const Change& a, const Change& b) { return a.order < b.order; };
     if (!std::is_sorted(changes.begin(), changes.end(), by_name))
         std::stable_sort(changes.begin(), changes.end(), by_name);
-    char digits[16];
-    const int digit_count = std::snprintf(digits, sizeof digits, "%d", pos);
+    char digits[24];
+    const int digit_count = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(pos));
     text.clear();
     text.reserve(scratch.size() + changes.size() * (static_cast<size_t>(digit_count) + 1));
     for (size_t i = 0; i < changes.size(); ++i) {
@@ -205,13 +211,25 @@ void change_log_text(int pos, std::vector<Change>& changes, const std::string& s
     }
 }
 
-void print_summary(const SummaryLabels& labels, int missing, int variants, int samples, const Settings& settings,
-                   Console& console) {
-    console.say(2, std::string(labels.missing) + ": " + std::to_string(missing));
-    console.say(2, "Number of variants: " + std::to_string(variants));
-    console.say(2, "Number of samples: " + std::to_string(samples));
-    console.say(2, std::string(labels.proportion) + ": " + missing_proportion_text(missing, samples, variants) + " %");
-    console.say(2, "Output file: " + settings.v_output);
+void print_summary(const SummaryLabels& labels, long long missing, long long variants, int samples,
+                   Console& console, int indent) {
+    console.say(indent, std::string(labels.missing) + ": " + std::to_string(missing));
+    console.say(indent, "Number of variants: " + std::to_string(variants));
+    console.say(indent, "Number of samples: " + std::to_string(samples));
+    console.say(indent,
+                std::string(labels.proportion) + ": " + missing_proportion_text(missing, samples, variants) + " %");
+}
+
+std::vector<std::string> unjudged_notes(long long lacking_keys, long long single_allele, bool dp_needed) {
+    std::vector<std::string> notes;
+    if (lacking_keys > 0)
+        notes.push_back(std::to_string(lacking_keys) + (lacking_keys == 1 ? " variant lacked" : " variants lacked") +
+                        " a key needed for the check (" + (dp_needed ? "GT, AD, DP, GQ or PL" : "GT, AD, GQ or PL") +
+                        ") and " + (lacking_keys == 1 ? "was" : "were") + " written unchanged");
+    if (single_allele > 0)
+        notes.push_back(std::to_string(single_allele) + (single_allele == 1 ? " single-allele call was left as it is"
+                                                                             : " single-allele calls were left as they are"));
+    return notes;
 }
 
 std::vector<std::string> rewrite_outputs(const Settings& settings, const std::string& base) {

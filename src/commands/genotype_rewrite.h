@@ -9,13 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/variant_engine.h"
-#include "engine/variant_lines.h"
+#include "commands/checking_step.h"
 #include "io/line_reader.h"
+#include "io/output_file.h"
 #include "io/output_set.h"
+#include "io/region_window.h"
 #include "run/console.h"
 #include "run/settings.h"
 #include "text/fields.h"
+#include "text/numbers.h"
 
 namespace genotype_rewrite {
 
@@ -28,27 +30,35 @@ struct Call {
 };
 
 // Positions of GT, AD, DP, GQ and PL in the FORMAT column (the last
-// occurrence counts), and the largest of them.
+// occurrence counts; -1 for a DP that is not needed and absent), and the
+// largest of them.
 struct FormatKeys {
     int position[5];
     int last;
     std::vector<signed char> key_at;  // subfield index -> key (0..4), or -1
+    bool dp_needed = true;
 };
 
-// False when any of the five keys is absent.
-bool find_keys(std::string_view format, FormatKeys& keys);
+// False when any of the five keys is absent, DP excepted when it is not
+// needed (checkad's depth=ad reads the depth from AD).
+bool find_keys(std::string_view format, FormatKeys& keys, bool dp_needed = true);
 
-// Reads one sample column: false when the call cannot be judged (missing or
-// "." values, a single allele, a single AD value).
-bool read_call(std::string_view column, const FormatKeys& keys, Call& call);
+// What reading one sample column found: a call to judge, one that cannot be
+// judged (missing or "." values, a single AD value), or a call of a single
+// allele (not "."), which is not judged either.
+enum class CallReading { Judged, Unusable, SingleAllele };
+
+// Reads one sample column into `call`.
+CallReading read_call(std::string_view column, const FormatKeys& keys, Call& call);
 
 // read_call on the column of `line` that starts at `begin`; `column_end` is
 // set to where the column ends (its closing tab, or the line's end).
-bool read_call_from(std::string_view line, size_t begin, const FormatKeys& keys, Call& call, size_t& column_end);
+CallReading read_call_from(std::string_view line, size_t begin, const FormatKeys& keys, Call& call,
+                           size_t& column_end);
 
 // 100 x missing / (2 x samples x variants) in single precision, "%f";
 // 0.000000 when there is no sample or no variant.
-std::string missing_proportion_text(int missing, int samples, int variants);
+std::string missing_proportion_text(long long missing, long long samples, long long variants);
 
 // Appends the sample column with its genotype replaced by first/second.
 void append_rewritten(std::string& out, const Call& call);
@@ -71,11 +81,12 @@ struct Change {
 
 // The variant's change-log lines, "POS<tab>sample<tab>text\n", in byte order
 // of the sample names (of two entries under one name the later one stays),
-// into `text`.
-void change_log_text(int pos, std::vector<Change>& changes, const std::string& scratch, std::string& text);
+// appended to `text`.
+void change_log_text(int64_t pos, std::vector<Change>& changes, const std::string& scratch, std::string& text);
 
 // What judging a variant needs of the column header line in force.
-struct Header {
+struct Header : engine::StepHeader {
+    Header(SampleNames names, int format) : samples(std::move(names)), format_index(format) {}
     SampleNames samples;
     int format_index = 0;
 };
@@ -89,21 +100,23 @@ struct Result {
     bool written = false;    // false: too few columns
     bool too_few_columns = false;
     bool lacks_keys = false; // written as read: its FORMAT lacks a key the check needs
+    int single_allele = 0;   // single-allele calls, left as they are
 };
 
 // Judges every sample of the variant with `judge_call(call)`, which may set
 // call.first and/or call.second to "." and returns true when it changed the
-// call. Most samples stay as read, so the line is copied only when a call
+// call (`judge_call.needs_dp()` tells whether a call without DP can be
+// judged). Most samples stay as read, so the line is copied only when a call
 // changed, and then only in the stretches between changed samples.
 template <class JudgeCall>
-void rewrite_variant(const engine::Variant<Header>& variant, const JudgeCall& judge_call, Result& result) {
+void rewrite_variant(std::string_view line, int64_t pos, const Header& header, const JudgeCall& judge_call,
+                     Result& result) {
     result.written = false;
     result.too_few_columns = false;
     result.lacks_keys = false;
     result.missing = 0;
+    result.single_allele = 0;
     result.change_log.clear();
-    const Header& header = *variant.header;
-    const std::string_view line = variant.line;
     // Skip to the FORMAT column.
     size_t begin = 0;
     for (int i = 0; i < header.format_index; ++i) {
@@ -118,7 +131,7 @@ void rewrite_variant(const engine::Variant<Header>& variant, const JudgeCall& ju
     if (format_end == std::string_view::npos) format_end = line.size();
 
     thread_local FormatKeys keys;
-    if (!find_keys(line.substr(begin, format_end - begin), keys)) {
+    if (!find_keys(line.substr(begin, format_end - begin), keys, judge_call.needs_dp())) {
         result.line = line;
         result.written = true;
         result.lacks_keys = true;
@@ -135,17 +148,22 @@ void rewrite_variant(const engine::Variant<Header>& variant, const JudgeCall& ju
     scratch.clear();
     changes.clear();
     int missing = 0;
+    int single_allele = 0;
     size_t column_start = format_end + 1;
     const SampleNames& samples = header.samples;
     const size_t named_columns = samples.names.size();
     Call call;  // set in full whenever a call is judged; not cleared per sample, which costs
     for (size_t j = static_cast<size_t>(header.format_index) + 1; column_start <= line.size(); ++j) {
         size_t column_end = 0;
-        const bool judged = read_call_from(line, column_start, keys, call, column_end);
+        const CallReading reading = read_call_from(line, column_start, keys, call, column_end);
         const size_t this_start = column_start;
         column_start = column_end + 1;
+        if (reading != CallReading::Judged) {
+            single_allele += reading == CallReading::SingleAllele;
+            continue;
+        }
         // A column beyond the header has no sample name to log it under: left as read.
-        if (!judged || j >= named_columns || !judge_call(call)) continue;
+        if (j >= named_columns || !judge_call(call)) continue;
 
         missing += is_dot(call.first) + is_dot(call.second);
         const size_t entry_begin = scratch.size();
@@ -169,80 +187,29 @@ void rewrite_variant(const engine::Variant<Header>& variant, const JudgeCall& ju
         out.append(line.data() + copied, line.size() - copied);
         result.line = out;
     }
-    if (!changes.empty()) change_log_text(variant.pos, changes, scratch, result.change_log);
+    if (!changes.empty()) change_log_text(pos, changes, scratch, result.change_log);
     result.missing = missing;
+    result.single_allele = single_allele;
     result.written = true;
 }
 
-// checkad or checkpl on the engine: the main thread keeps the header lines
-// and the sample names of each column header; the results go to the output
-// VCF and the change log in input order.
-template <class JudgeCall>
-class RewriteCommand {
-public:
-    using Header = genotype_rewrite::Header;
-    using Result = genotype_rewrite::Result;
-
-    RewriteCommand(const Settings& settings, JudgeCall judge_call, OutputFile& vcf, OutputFile& log)
-        : lines_(settings), judge_call_(judge_call), vcf_(vcf), log_(log) {
-        headers_.push_back(std::make_unique<const Header>(Header{SampleNames({}), 0}));
+// checkad's or checkpl's step: the main thread keeps the sample names of
+// each column header line; each variant is rewritten by its worker, and its
+// change-log lines go to `log` in input order.
+struct RewritePart : engine::StepPart {
+    Result result;
+    std::string log;
+    long long variants = 0;
+    long long missing = 0;
+    long long lacking_keys = 0;
+    long long single_allele = 0;
+    MalformedLines malformed;
+    std::vector<std::string_view> columns;
+    void clear() override {
+        log.clear();
+        variants = missing = lacking_keys = single_allele = 0;
+        malformed = MalformedLines();
     }
-
-    engine::Admission<Header> admit(std::string_view line) {
-        int pos = 0;
-        switch (lines_.read(line, pos)) {
-            case engine::VariantLines::Kind::ColumnHeader: {
-                const std::vector<std::string_view>& columns = lines_.columns();
-                samples_ = static_cast<int>(columns.size()) - lines_.format_index() - 1;
-                // Variants already queued keep the names they were queued with.
-                headers_.push_back(std::make_unique<const Header>(
-                    Header{SampleNames(std::vector<std::string>(columns.begin(), columns.end())),
-                           lines_.format_index()}));
-                return engine::Admission<Header>::skip();
-            }
-            case engine::VariantLines::Kind::Stop:
-                return engine::Admission<Header>::stop();
-            case engine::VariantLines::Kind::Variant:
-                return engine::Admission<Header>::queue(pos, headers_.back().get());
-            default:
-                return engine::Admission<Header>::skip();
-        }
-    }
-
-    void judge(const engine::Variant<Header>& variant, Result& result) const {
-        rewrite_variant(variant, judge_call_, result);
-    }
-
-    void close_batch() { lines_.close_batch(); }
-
-    void before_results() {
-        for (const std::string& line : lines_.written_batch_header()) vcf_.write_line(line);
-    }
-
-    void take(Result& result) {
-        if (result.too_few_columns) lines_.malformed().too_few_columns();
-        if (!result.written) return;
-        vcf_.write_line(result.line);
-        log_.write(result.change_log);
-        missing_ += result.missing;
-        lacking_keys_ += result.lacks_keys;
-    }
-
-    int missing() const { return missing_; }
-    int lacking_keys() const { return lacking_keys_; }
-    int samples() const { return samples_; }
-    MalformedLines& malformed() { return lines_.malformed(); }
-    const RegionWindow& window() const { return lines_.window(); }
-
-private:
-    engine::VariantLines lines_;
-    JudgeCall judge_call_;
-    OutputFile& vcf_;
-    OutputFile& log_;
-    std::vector<std::unique_ptr<const Header>> headers_;
-    int missing_ = 0;
-    int samples_ = 0;
-    int lacking_keys_ = 0;
 };
 
 // The labels of the summary lines that the two commands word differently.
@@ -251,38 +218,130 @@ struct SummaryLabels {
     const char* proportion;
 };
 
+// The summary lines of either command, but the output file.
+void print_summary(const SummaryLabels& labels, long long missing, long long variants, int samples,
+                   Console& console, int indent);
+
+
+// The warnings for what either command left unjudged: variants whose FORMAT
+// lacks a key the check needs (DP among them unless `dp_needed` is false),
+// and single-allele calls; none for counts of 0.
+std::vector<std::string> unjudged_notes(long long lacking_keys, long long single_allele, bool dp_needed);
+
+template <class JudgeCall>
+class RewriteStep : public CheckingStep {
+public:
+    RewriteStep(const Settings& settings, JudgeCall judge_call, SummaryLabels labels, OutputFile& log)
+        : window_(settings.v_chr, settings.vstart, settings.vend), judge_call_(judge_call), labels_(labels), log_(log) {
+        headers_.push_back(std::make_unique<const Header>(SampleNames({}), 0));
+    }
+
+    void read_header(std::string_view line) override {
+        if (classify_line(line) != LineKind::ColumnHeader) return;
+        split_fields(line, '\t', columns_);
+        format_index_ = find_column_index(columns_, "FORMAT", format_index_);
+        // Variants already handed out keep the names they were read with.
+        headers_.push_back(std::make_unique<const Header>(
+            SampleNames(std::vector<std::string>(columns_.begin(), columns_.end())), format_index_));
+    }
+    const engine::StepHeader* header() const override { return headers_.back().get(); }
+
+    std::unique_ptr<engine::StepPart> make_part() const override { return std::make_unique<RewritePart>(); }
+
+    engine::Fate judge(std::string_view& line, const engine::StepHeader* header, engine::StepPart& part) const override {
+        RewritePart& mine = static_cast<RewritePart&>(part);
+        if (line.empty()) return engine::Fate::Skip;
+        // Only CHROM and POS are cut for the window; the samples are walked in place.
+        split_leading_fields(line, '\t', 2, mine.columns);
+        const WindowVerdict verdict = window_.judge(mine.columns, mine.malformed);
+        if (verdict == WindowVerdict::Stop) return engine::Fate::Stop;
+        if (verdict != WindowVerdict::Use) return engine::Fate::Skip;
+        // POS places the variant, so a line without a readable one is not used.
+        int64_t pos = 0;
+        if (mine.columns.size() < 2 || !read_int64(mine.columns[1], pos)) {
+            mine.malformed.bad_position();
+            return engine::Fate::Skip;
+        }
+        ++mine.variants;
+        Result& result = mine.result;
+        rewrite_variant(line, pos, *static_cast<const Header*>(header), judge_call_, result);
+        if (result.too_few_columns) {
+            mine.malformed.too_few_columns();
+            return engine::Fate::Drop;
+        }
+        mine.log += result.change_log;
+        mine.missing += result.missing;
+        mine.lacking_keys += result.lacks_keys;
+        mine.single_allele += result.single_allele;
+        line = result.line;
+        return engine::Fate::Pass;
+    }
+
+    void write_header(std::string_view line, engine::LineSink& next) override {
+        if (classify_line(line) == LineKind::ColumnHeader) {
+            split_fields(line, '\t', columns_);
+            const int format = find_column_index(columns_, "FORMAT", written_format_index_);
+            written_format_index_ = format;
+            samples_ = static_cast<int>(columns_.size()) - format - 1;
+        }
+        next.line(line);
+    }
+
+    void take(engine::StepPart& part, engine::LineSink&) override {
+        const RewritePart& mine = static_cast<const RewritePart&>(part);
+        log_.write(mine.log);
+        variants_ += mine.variants;
+        missing_ += mine.missing;
+        lacking_keys_ += mine.lacking_keys;
+        single_allele_ += mine.single_allele;
+        malformed_.add(mine.malformed);
+    }
+
+    void print_summary(Console& console, int indent) const override {
+        genotype_rewrite::print_summary(labels_, missing_, variants_, samples_, console, indent);
+    }
+    const MalformedLines& malformed() const override { return malformed_; }
+    std::vector<std::string> notes() const override {
+        return unjudged_notes(lacking_keys_, single_allele_, judge_call_.needs_dp());
+    }
+
+private:
+    RegionWindow window_;
+    JudgeCall judge_call_;
+    SummaryLabels labels_;
+    OutputFile& log_;
+    std::vector<std::unique_ptr<const Header>> headers_;
+    std::vector<std::string_view> columns_;
+    int format_index_ = 0;          // as read
+    int written_format_index_ = 0;  // as written
+    int samples_ = 0;
+    long long missing_ = 0;
+    long long lacking_keys_ = 0;
+    long long single_allele_ = 0;
+    long long variants_ = 0;
+    MalformedLines malformed_;
+};
+
 // The outputs of either command: the output VCF and its change log.
 std::vector<std::string> rewrite_outputs(const Settings& settings, const std::string& base);
-
-// The summary lines of either command.
-void print_summary(const SummaryLabels& labels, int missing, int variants, int samples, const Settings& settings,
-                   Console& console);
 
 // Runs the whole command: the pass over the input on the engine, then
 // "done" and the summary.
 template <class JudgeCall>
-void run_command(const char* title_word, JudgeCall judge_call, const SummaryLabels& labels,
-                 const Settings& settings, Console& console, OutputSet& outputs) {
-    OutputFile& vcf = outputs.file(0);
-    OutputFile& log = outputs.file(1);
+void run_command(const char* title_word, JudgeCall judge_call, const SummaryLabels& labels, const Settings& settings,
+                 Console& console, OutputSet& outputs) {
     console.start_pass(title_word);
-
-    RewriteCommand<JudgeCall> command(settings, judge_call, vcf, log);
-    engine::Options options;
-    options.buffer = settings.buffer;
-    options.threads = settings.v_threads;
-    LineReader reader(settings.v_input, settings.v_threads, &command.window());
-    const engine::Outcome outcome = engine::run_variants(command, reader, options, console);
+    RewriteStep<JudgeCall> step(settings, judge_call, labels, outputs.file(1));
+    const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
+    LineReader reader(settings.v_input, settings.v_threads, &window);
+    run_steps({&step}, &outputs.file(0), reader, engine_options(settings, engine::Progress::BeforeCounting), console);
     report_unreadable_input(reader, settings.v_input, console);
-    command.malformed().report(console);
-    if (const int lacking = command.lacking_keys(); lacking > 0)
-        console.warn(std::to_string(lacking) + (lacking == 1 ? " variant lacked" : " variants lacked") +
-                     " a key needed for the check (GT, AD, DP, GQ or PL) and " + (lacking == 1 ? "was" : "were") +
-                     " written unchanged");
+    report_step(step, console);
     // An input that gave no line at all leaves nothing behind.
     if (reader.unusable() || !outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
-    print_summary(labels, command.missing(), outcome.variants, command.samples(), settings, console);
+    step.print_summary(console, 2);
+    console.say(2, "Output file: " + settings.v_output);
 }
 
 }  // namespace genotype_rewrite

@@ -1,7 +1,9 @@
 #include "commands/genotype_table.h"
 
 #include <cstring>
+#include <unordered_set>
 
+#include "engine/block_engine.h"
 #include "io/line_reader.h"
 #include "run/console.h"
 #include "run/settings.h"
@@ -46,37 +48,11 @@ uint16_t GenotypeDictionary::long_code(std::string_view text) {
     return code;
 }
 
-GenotypeMatrix::GenotypeMatrix() = default;
-GenotypeMatrix::~GenotypeMatrix() = default;
-
-void GenotypeMatrix::spill_beside(const std::string& output, Console& console, uint64_t limit) {
-    spill_beside_ = output;
-    console_ = &console;
-    limit_ = limit;
-}
-
-bool GenotypeMatrix::seal() {
-    if (loci_ > stored_) store_tile();
-    if (!spill_ || spill_failed_) return !spill_failed_;
-    const char* base = spill_->map();
-    if (!base) {
-        spill_failed_ = true;
-        return false;
-    }
-    for (Chunk& chunk : chunks_)
-        if (!chunk.data) chunk.bytes = reinterpret_cast<const uint8_t*>(base) + chunk.spilled_at;
-    return true;
-}
-
-void GenotypeMatrix::reset(size_t samples) {
-    samples_ = samples;
-    loci_ = stored_ = packed_bytes_ = 0;
-    chunks_.clear();
-    tile_.assign(kTile * samples + 1, 0);
-    local_tile_.assign(kTile * samples + 1, 0);
-    seen_.assign(size_t{1} << 16, 0);
-    local_of_.assign(size_t{1} << 16, 0);
-    locus_stamp_ = 0;
+void GenotypeDictionary::clear() {
+    texts_.clear();
+    std::fill(short_keys_.begin(), short_keys_.end(), 0);
+    short_used_ = 0;
+    long_codes_.clear();
 }
 
 namespace {
@@ -91,29 +67,26 @@ unsigned width_for(size_t distinct) {
 
 }  // namespace
 
-// Moves a packed chunk's bits to the spill file (made at the first one).
-void GenotypeMatrix::spill(Chunk& chunk, size_t size) {
-    if (!spill_) {
-        spill_ = std::make_unique<ScratchFile>(spill_beside_, *console_);
-        if (!spill_->ok()) {
-            spill_failed_ = true;
-            return;
-        }
+ChunkPacker::ChunkPacker() = default;
+
+void ChunkPacker::start(size_t samples, std::vector<GenotypeChunk>* out) {
+    out_ = out;
+    pending_ = 0;
+    if (samples_ != samples || tile_.empty()) {
+        samples_ = samples;
+        tile_.assign(GenotypeChunk::kLoci * samples + 1, 0);
+        local_tile_.assign(GenotypeChunk::kLoci * samples + 1, 0);
     }
-    chunk.spilled_at = spill_->written();
-    spill_->write(std::string_view(reinterpret_cast<const char*>(chunk.data.get()), size));
-    if (!spill_->ok()) {
-        spill_failed_ = true;
-        return;
+    if (seen_.empty()) {
+        seen_.assign(size_t{1} << 16, 0);
+        local_of_.assign(size_t{1} << 16, 0);
     }
-    chunk.data.reset();
-    chunk.bytes = nullptr;
 }
 
-void GenotypeMatrix::store_tile() {
-    Chunk chunk;
-    chunk.first = stored_;
-    chunk.loci = loci_ - stored_;
+void ChunkPacker::pack() {
+    GenotypeChunk chunk;
+    chunk.loci = pending_;
+    pending_ = 0;
     // Each locus's table, and every genotype's place in it.
     size_t bits_per_sample = 0;
     for (size_t i = 0; i < chunk.loci; ++i) {
@@ -138,11 +111,15 @@ void GenotypeMatrix::store_tile() {
         std::fill(seen_.begin(), seen_.end(), 0);
         locus_stamp_ = 0;
     }
-    // Sample by sample, the bits of its genotypes, locus after locus.
-    chunk.bytes_per_sample = (bits_per_sample + 31) / 32 * 4;
-    const size_t size = chunk.bytes_per_sample * samples_ + 4;
-    chunk.data.reset(new uint8_t[size]);
-    std::memset(chunk.data.get(), 0, size);
+    // Sample by sample, the bits of its genotypes, locus after locus, in
+    // whole bytes: a chunk of a few loci (the end of a stretch) wastes less
+    // than a byte a sample. Words are written and read across a sample's
+    // end (the next sample's bits are written after, the last sample's run
+    // into the slack of four bytes).
+    chunk.bytes_per_sample = (bits_per_sample + 7) / 8;
+    chunk.size = chunk.bytes_per_sample * samples_ + 4;
+    chunk.data.reset(new uint8_t[chunk.size]);
+    std::memset(chunk.data.get(), 0, chunk.size);
     for (size_t s = 0; s < samples_; ++s) {
         uint8_t* bytes = chunk.data.get() + s * chunk.bytes_per_sample;
         uint64_t bits = 0;
@@ -163,12 +140,79 @@ void GenotypeMatrix::store_tile() {
             std::memcpy(bytes, &word, 4);
         }
     }
-    packed_bytes_ += size + chunk.table.size() * sizeof(uint16_t);
     chunk.table.shrink_to_fit();
     chunk.bytes = chunk.data.get();
-    if (packed_bytes_ > limit_ && !spill_failed_) spill(chunk, size);
-    chunks_.push_back(std::move(chunk));
-    stored_ = loci_;
+    out_->push_back(std::move(chunk));
+}
+
+GenotypeMatrix::GenotypeMatrix() = default;
+GenotypeMatrix::~GenotypeMatrix() = default;
+
+void GenotypeMatrix::spill_beside(const std::string& output, Console& console, uint64_t limit) {
+    spill_beside_ = output;
+    console_ = &console;
+    limit_ = limit;
+}
+
+void GenotypeMatrix::reset(size_t samples) {
+    samples_ = samples;
+    loci_ = packed_bytes_ = committed_ = 0;
+    chunks_.clear();
+    packed_.clear();
+    packer_.start(samples, &packed_);
+}
+
+void GenotypeMatrix::commit_locus() {
+    packer_.commit_locus();
+    ++committed_;
+    if (!packed_.empty()) append(packed_, {});
+}
+
+void GenotypeMatrix::append(std::vector<GenotypeChunk>& chunks, const std::vector<uint16_t>& codes) {
+    for (GenotypeChunk& chunk : chunks) {
+        if (!codes.empty())
+            for (uint16_t& code : chunk.table) code = codes[code];
+        chunk.first = loci_;
+        loci_ += chunk.loci;
+        packed_bytes_ += chunk.size + chunk.table.size() * sizeof(uint16_t);
+        chunk.bytes = chunk.data.get();
+        if (packed_bytes_ > limit_ && !spill_failed_) spill(chunk);
+        chunks_.push_back(std::move(chunk));
+    }
+    chunks.clear();
+}
+
+bool GenotypeMatrix::seal() {
+    packer_.finish();
+    if (!packed_.empty()) append(packed_, {});
+    if (!spill_ || spill_failed_) return !spill_failed_;
+    const char* base = spill_->map();
+    if (!base) {
+        spill_failed_ = true;
+        return false;
+    }
+    for (GenotypeChunk& chunk : chunks_)
+        if (!chunk.data) chunk.bytes = reinterpret_cast<const uint8_t*>(base) + chunk.spilled_at;
+    return true;
+}
+
+// Moves a packed chunk's bits to the spill file (made at the first one).
+void GenotypeMatrix::spill(GenotypeChunk& chunk) {
+    if (!spill_) {
+        spill_ = std::make_unique<ScratchFile>(spill_beside_, *console_);
+        if (!spill_->ok()) {
+            spill_failed_ = true;
+            return;
+        }
+    }
+    chunk.spilled_at = spill_->written();
+    spill_->write(std::string_view(reinterpret_cast<const char*>(chunk.data.get()), chunk.size));
+    if (!spill_->ok()) {
+        spill_failed_ = true;
+        return;
+    }
+    chunk.data.reset();
+    chunk.bytes = nullptr;
 }
 
 AlleleCodes split_allele_codes(std::string_view genotype) {
@@ -237,93 +281,262 @@ bool read_sample_columns(std::string_view samples, size_t count, GenotypeDiction
 
 }  // namespace
 
+namespace {
+
+// What the workers need of the first column header line.
+struct TableHeader {
+    bool read = false;  // a column header line has been read
+    size_t first_sample = 0;
+    size_t needed = 0;  // columns a data line must have
+    size_t samples = 0;
+};
+
+// One stretch of lines read into the table's form: its loci packed with
+// codes of its own dictionary, and what the writers need of each line.
+struct TableStretch {
+    GenotypeDictionary dictionary;
+    std::vector<GenotypeChunk> chunks;
+    LocusText text;
+    MalformedLines malformed;
+    std::vector<std::string_view> columns;
+};
+
+// The genotype table's reading on the block engine: the main thread reads
+// the first column header line; workers read and pack the genotypes of
+// their stretches; the stretches join the table in input order.
+class TableReader {
+public:
+    using Header = TableHeader;
+    using Result = TableStretch;
+
+    TableReader(const RegionWindow& window, const LocusHooks& hooks, GenotypeTable& table)
+        : window_(window), hooks_(hooks), table_(table) {
+        headers_.push_back(std::make_unique<const Header>());
+    }
+
+    // The first column header line sets the columns; without FORMAT there
+    // is nothing to convert, and nothing more is read.
+    bool read_header(std::string_view line) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (classify_line(line) != LineKind::ColumnHeader || table_.has_header) return true;
+        table_.has_header = true;
+        std::vector<std::string_view> columns;
+        split_fields(line, '\t', columns);
+        table_.first_header_column = std::string(columns[0]);
+        const int format = find_column_index(columns, "FORMAT", -1);
+        table_.has_format = format >= 0;
+        if (!table_.has_format) return false;
+        auto header = std::make_unique<Header>();
+        header->read = true;
+        header->first_sample = static_cast<size_t>(format) + 1;
+        header->needed = std::max(hooks_.min_columns, header->first_sample);
+        for (size_t i = header->first_sample; i < columns.size(); ++i) table_.sample_names.emplace_back(columns[i]);
+        header->samples = table_.sample_names.size();
+        table_.genotypes.reset(header->samples);
+        headers_.push_back(std::move(header));
+        return true;
+    }
+    const Header* header() const { return headers_.back().get(); }
+
+    bool judge(engine::Block<Header>& block, Result& result) const {
+        result.dictionary.clear();
+        result.chunks.clear();
+        result.text.text.clear();
+        result.text.letters.clear();
+        result.malformed = MalformedLines();
+        const Header& header = *block.header();
+        thread_local ChunkPacker packer;
+        packer.start(header.samples, &result.chunks);
+        bool stopped = false;
+        std::vector<std::string_view>& columns = result.columns;
+        std::string_view line;
+        while (block.next(line)) {
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (line.empty()) continue;
+            if (!header.read) {
+                result.malformed.before_header();
+                continue;
+            }
+            // The fixed columns and the first sample column; the samples are read below.
+            split_leading_fields(line, '\t', header.first_sample + 1, columns);
+            if (columns.size() < header.needed) {
+                result.malformed.too_few_columns();
+                continue;
+            }
+            if (hooks_.wanted && !hooks_.wanted(columns)) continue;
+            const WindowVerdict verdict = window_.judge(columns, result.malformed);
+            if (verdict == WindowVerdict::Skip) continue;
+            if (verdict == WindowVerdict::Stop) {
+                stopped = true;
+                break;
+            }
+            const bool has_samples = columns.size() > header.first_sample;
+            const std::string_view samples =
+                has_samples ? line.substr(static_cast<size_t>(columns[header.first_sample].data() - line.data()))
+                            : std::string_view();
+            if (header.samples > 0 &&
+                (!has_samples || !read_sample_columns(samples, header.samples, result.dictionary, packer.begin_locus()))) {
+                result.malformed.too_few_columns();
+                continue;
+            }
+            if (hooks_.keep) hooks_.keep(columns, result.text);
+            packer.commit_locus();
+        }
+        packer.finish();
+        return stopped || block.stopped();
+    }
+
+    void write_header(std::string_view) {}
+
+    long long take(Result& result) {
+        // The stretch's codes become the table's: its texts, in the order
+        // they first came, are coded in that order, as one reader would.
+        codes_.resize(result.dictionary.size());
+        for (size_t code = 0; code < codes_.size(); ++code)
+            codes_[code] = table_.dictionary.code(result.dictionary.text(static_cast<uint16_t>(code)));
+        codes_.push_back(GenotypeDictionary::kFull);  // the stretch's own full code stays full
+        remap_full(result.chunks);
+        const size_t loci = table_.genotypes.loci();
+        table_.genotypes.append(result.chunks, codes_);
+        if (hooks_.text_file) hooks_.text_file->write(result.text.text);
+        letters_.insert(letters_.end(), result.text.letters.begin(), result.text.letters.end());
+        table_.malformed.add(result.malformed);
+        return static_cast<long long>(table_.genotypes.loci() - loci);
+    }
+
+    std::vector<char>& letters() { return letters_; }
+
+private:
+    // kFull is the last code of the map: a stretch's table may hold it.
+    void remap_full(std::vector<GenotypeChunk>& chunks) {
+        const uint16_t last = static_cast<uint16_t>(codes_.size() - 1);
+        for (GenotypeChunk& chunk : chunks)
+            for (uint16_t& code : chunk.table)
+                if (code == GenotypeDictionary::kFull) code = last;
+    }
+
+    const RegionWindow& window_;
+    const LocusHooks& hooks_;
+    GenotypeTable& table_;
+    std::vector<std::unique_ptr<const Header>> headers_;
+    std::vector<uint16_t> codes_;  // a stretch's codes to the table's
+    std::vector<char> letters_;
+};
+
+}  // namespace
+
 void read_genotype_table(const std::string& path, int threads, const RegionWindow& window, const LocusHooks& hooks,
                          GenotypeTable& table, Console& console) {
-    std::vector<std::string_view> columns;
-    size_t first_sample = 0;
-    size_t needed = hooks.min_columns;
-    std::string_view line;
+    TableReader reader_of_table(window, hooks, table);
     // With chr= an indexed BGZF input is entered at the chromosome.
     LineReader reader(path, threads, &window);
-    while (reader.next(line)) {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        LineKind kind = classify_line(line);
-        if (kind == LineKind::Meta || kind == LineKind::Empty) continue;
-        if (kind == LineKind::ColumnHeader) {
-            if (table.has_header) continue;  // the first one sets the columns
-            table.has_header = true;
-            split_fields(line, '\t', columns);
-            table.first_header_column = std::string(columns[0]);
-            int format = find_column_index(columns, "FORMAT", -1);
-            table.has_format = format >= 0;
-            // Without sample columns there is nothing to convert: stop here.
-            if (!table.has_format) break;
-            first_sample = static_cast<size_t>(format) + 1;
-            needed = std::max(needed, first_sample);
-            for (size_t i = first_sample; i < columns.size(); ++i) table.sample_names.emplace_back(columns[i]);
-            table.genotypes.reset(table.sample_names.size());
-            continue;
-        }
-        if (!table.has_header) {
-            table.malformed.before_header();
-            continue;
-        }
-        // The fixed columns and the first sample column; the samples are read below.
-        split_leading_fields(line, '\t', first_sample + 1, columns);
-        if (columns.size() < needed) {
-            table.malformed.too_few_columns();
-            continue;
-        }
-        if (hooks.wanted && !hooks.wanted(columns)) continue;
-        const WindowVerdict verdict = window.judge(columns, table.malformed);
-        if (verdict == WindowVerdict::Skip) continue;
-        if (verdict == WindowVerdict::Stop) break;
-        const bool has_samples = columns.size() > first_sample;
-        const std::string_view samples =
-            has_samples ? line.substr(static_cast<size_t>(columns[first_sample].data() - line.data()))
-                        : std::string_view();
-        if (table.genotypes.samples() > 0 &&
-            (!has_samples || !read_sample_columns(samples, table.genotypes.samples(), table.dictionary,
-                                                  table.genotypes.begin_locus()))) {
-            table.malformed.too_few_columns();
-            continue;
-        }
-        if (hooks.keep) hooks.keep(columns);
-        table.genotypes.commit_locus();
-    }
+    engine::Options options;
+    options.threads = threads;
+    engine::run_blocks(reader_of_table, reader, options, console);
+    table.letters.swap(reader_of_table.letters());
     // A spilled table that cannot be read back is as unusable as the input.
     if (!table.genotypes.seal()) table.unreadable = true;
-    if (reader.failed()) {
-        report_unreadable_input(reader, path, console);
-        table.unreadable = true;
-    }
+    report_unreadable_input(reader, path, console);
+    if (reader.failed() || !table.has_header) table.unreadable = true;
 }
 
 void read_genotype_table_by_position(const Settings& settings, GenotypeTable& table, Console& console,
-                                     const PositionSink& each_position) {
+                                     OutputFile* positions) {
     const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
     LocusHooks hooks;
-    if (each_position) hooks.keep = [&](const std::vector<std::string_view>& columns) { each_position(columns[1]); };
+    if (positions) {
+        hooks.keep = [](const std::vector<std::string_view>& columns, LocusText& out) {
+            out.text.append(columns[1].data(), columns[1].size());
+            out.text += '\n';
+        };
+        hooks.text_file = positions;
+    }
     read_genotype_table(settings.v_input, settings.v_threads, window, hooks, table, console);
 }
 
+namespace {
+
+// "a, b, c, d, e, ..." for the first five names of a list and a mark for the rest.
+std::string first_names(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < 5; ++i) {
+        if (i > 0) text += ", ";
+        text += names[i];
+    }
+    if (names.size() > 5) text += ", ...";
+    return text;
+}
+
+bool spaced(std::string_view name) {
+    const auto space = [](char c) { return c == ' ' || c == '\t'; };
+    return !name.empty() && (space(name.front()) || space(name.back()));
+}
+
+// A word a header line gives a column of samples or of populations, compared
+// without case and without " #_-.".
+bool header_word(std::string_view field) {
+    std::string word;
+    for (char c : field) {
+        if (c == ' ' || c == '#' || c == '_' || c == '-' || c == '.') continue;
+        word += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    static const char* const kWords[] = {"sample", "samples", "sampleid", "samplename", "id", "iid",
+                                         "individual", "individuals", "indiv", "ind", "name",
+                                         "population", "populations", "pop", "popid", "group", "superpopulation",
+                                         "superpop", "cluster"};
+    for (const char* known : kWords)
+        if (word == known) return true;
+    return false;
+}
+
+std::string plural(size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
 void read_population_file(const std::string& path, int threads, PopulationTable& table, Console& console) {
+    table.path = path;
     std::vector<std::string_view> fields;
     std::string_view line;
+    int number = 0;
+    int tab_lines = 0;
+    int spaced_lines = 0;
+    std::vector<std::string> spaced_names;  // `" CEU" (line 2)`
     LineReader reader(path, threads, nullptr, InputKind::Text);
     while (reader.next(line)) {
+        ++number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.find(',') == std::string_view::npos) {
             ++table.skipped_lines;
+            tab_lines += line.find('\t') != std::string_view::npos;
             continue;
         }
         split_leading_fields(line, ',', 3, fields);
+        if (table.first_line == 0) {
+            table.first_line = number;
+            table.first_sample.assign(fields[0]);
+            table.first_population.assign(fields[1]);
+        }
+        if (spaced(fields[0]) || spaced(fields[1])) {
+            ++spaced_lines;
+            for (int i = 0; i < 2 && spaced_names.size() < 6; ++i)
+                if (spaced(fields[i]))
+                    spaced_names.push_back("\"" + std::string(fields[i]) + "\" (line " + std::to_string(number) + ")");
+        }
         table.populations[std::string(fields[1])].emplace_back(fields[0]);
+        table.samples.emplace_back(fields[0]);
     }
     if (table.skipped_lines > 0)
         console.warn(std::to_string(table.skipped_lines) +
                      (table.skipped_lines == 1 ? " population file line was" : " population file lines were") +
                      " skipped (empty or without a comma)");
+    if (tab_lines > 0)
+        console.warn(plural(tab_lines, "population file line holds a tab", "population file lines hold tabs") +
+                     ": the separator is a comma (sample,population)");
+    if (spaced_lines > 0)
+        console.warn(plural(spaced_lines, "population file line has", "population file lines have") +
+                     " spaces around a name, which are part of it: " + first_names(spaced_names));
     if (reader.failed()) {
         report_unreadable_input(reader, path, console);
         table.unreadable = true;
@@ -347,6 +560,38 @@ std::vector<std::vector<size_t>> population_columns(const PopulationTable& table
     return result;
 }
 
+void warn_population_match(const PopulationTable& table, const std::vector<std::string>& sample_names,
+                           const std::string& vcf_name, Console& console) {
+    const std::unordered_set<std::string_view> in_vcf(sample_names.begin(), sample_names.end());
+    const std::unordered_set<std::string_view> listed(table.samples.begin(), table.samples.end());
+    // A header line: the first line read, its sample not in the VCF, a
+    // header's word in either field ("sample,population") or a "#" first.
+    const std::string& sample = table.first_sample;
+    const std::string& population = table.first_population;
+    const bool header = table.first_line > 0 && !in_vcf.count(sample) &&
+                        ((!sample.empty() && sample[0] == '#') || header_word(sample) || header_word(population));
+    if (header)
+        console.warn("Line " + std::to_string(table.first_line) + " of the population file " + table.path +
+                     " looks like a header (" + sample + "," + population +
+                     "): it was read as a sample of population \"" + population + "\"");
+    std::vector<std::string> unlisted;
+    for (const std::string& name : sample_names)
+        if (!listed.count(name)) unlisted.push_back(name);
+    if (!unlisted.empty())
+        console.warn(plural(unlisted.size(), "sample of ", "samples of ") + vcf_name +
+                     (unlisted.size() == 1 ? " is in no population and was left out: "
+                                           : " are in no population and were left out: ") +
+                     first_names(unlisted));
+    std::vector<std::string> absent;
+    std::unordered_set<std::string_view> named;
+    for (const std::string& name : table.samples)
+        if (!in_vcf.count(name) && !(header && name == sample) && named.insert(name).second) absent.push_back(name);
+    if (!absent.empty())
+        console.warn(plural(absent.size(), "sample of the population file ", "samples of the population file ") +
+                     table.path + (absent.size() == 1 ? " is not in " : " are not in ") + vcf_name +
+                     (absent.size() == 1 ? " and was left out: " : " and were left out: ") + first_names(absent));
+}
+
 void report_unwritable_genotypes(long count, const std::string& written_as, Console& console) {
     if (count == 0) return;
     console.warn(std::to_string(count) + (count == 1 ? " genotype" : " genotypes") +
@@ -354,12 +599,12 @@ void report_unwritable_genotypes(long count, const std::string& written_as, Cons
 }
 
 bool load_genotypes_for_writing(const std::string& command_word, const Settings& settings, GenotypeTable& table,
-                                Console& console, const PositionSink& each_position) {
+                                Console& console, OutputFile* positions) {
     console.title(command_word);
     console.say(2, "Loading data ...", Line::Open);
 
     table.genotypes.spill_beside(settings.v_output, console, settings.table_memory);
-    read_genotype_table_by_position(settings, table, console, each_position);
+    read_genotype_table_by_position(settings, table, console, positions);
     table.malformed.report(console);
     if (table.unreadable) return false;
     if (!table.has_format) {

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "io/output_file.h"
 #include "io/output_set.h"
 #include "io/region_window.h"
 #include "run/command.h"
@@ -52,6 +53,8 @@ public:
 
     size_t size() const { return texts_.size(); }
     const std::string& text(uint16_t code) const { return texts_[code]; }
+    // Forgets every text (a worker's dictionary, from stretch to stretch).
+    void clear();
 
 private:
     // Phase is dropped: "|" is taken for "/" (every writer cuts at both alike),
@@ -77,13 +80,64 @@ private:
 };
 
 // Genotype codes, one per sample and locus, packed: loci are stored in
-// chunks of 64, and each locus keeps a small table of the codes it holds, so
-// that a sample's genotype there takes only as many bits as that table needs
-// (2 for a site with at most four distinct genotypes, the usual case; 1, 4,
-// 8 or 16 otherwise). Inside a chunk the bits are kept sample by sample, so
-// a writer reads each sample's loci as one contiguous run, and a growing
-// table is never copied. Loci arrive row by row into a small tile that is
-// packed every 64 loci.
+// chunks of up to 64, and each locus keeps a small table of the codes it
+// holds, so that a sample's genotype there takes only as many bits as that
+// table needs (2 for a site with at most four distinct genotypes, the usual
+// case; 1, 4, 8 or 16 otherwise). Inside a chunk the bits are kept sample by
+// sample, so a writer reads each sample's loci as one contiguous run, and a
+// growing table is never copied.
+struct GenotypeChunk {
+    static constexpr size_t kLoci = 64;
+    size_t first = 0;  // its first locus
+    size_t loci = 0;
+    size_t bytes_per_sample = 0;
+    size_t size = 0;                // bytes of packed bits, slack for word reads included
+    uint8_t width[kLoci];           // bits per genotype at each locus
+    uint32_t table_at[kLoci];       // where each locus's codes begin in `table`
+    std::vector<uint16_t> table;    // the codes each locus holds, in its own order
+    std::unique_ptr<uint8_t[]> data;  // the packed bits, unless spilled
+    uint64_t spilled_at = 0;          // where they lie in the spill file
+    const uint8_t* bytes = nullptr;   // the packed bits, wherever they are
+};
+
+// Packs loci, row by row, into chunks: a worker's side of the table. Rows
+// arrive into a small tile that is packed every 64 loci.
+class ChunkPacker {
+public:
+    ChunkPacker();
+    // Starts over for rows of `samples` codes; chunks go to `out`.
+    void start(size_t samples, std::vector<GenotypeChunk>* out);
+
+    // The slots of the next locus: set(sample, code) for every sample, then
+    // commit_locus(). Without a commit the next begin_locus() reuses them.
+    struct Row {
+        uint16_t* codes;
+        void set(size_t sample, uint16_t code) { codes[sample] = code; }
+    };
+    Row begin_locus() { return Row{tile_.data() + pending_ * samples_}; }
+    void commit_locus() {
+        if (++pending_ == GenotypeChunk::kLoci) pack();
+    }
+    // Packs the loci still in the tile.
+    void finish() {
+        if (pending_ > 0) pack();
+    }
+
+private:
+    void pack();
+
+    size_t samples_ = 0;
+    size_t pending_ = 0;  // loci in the tile
+    std::vector<GenotypeChunk>* out_ = nullptr;
+    std::vector<uint16_t> tile_;
+    std::vector<uint16_t> local_tile_;  // each tile genotype's place in its locus's table
+    std::vector<uint32_t> seen_;        // per code: the locus that last met it
+    std::vector<uint16_t> local_of_;    // per code: its place in that locus's table
+    uint32_t locus_stamp_ = 0;
+};
+
+// The whole table: chunks in locus order, kept in memory up to a limit and
+// in a hidden file beside the output past it.
 class GenotypeMatrix {
 public:
     GenotypeMatrix();
@@ -99,16 +153,15 @@ public:
     // Bytes held by the packed chunks (for measurements).
     size_t packed_bytes() const { return packed_bytes_; }
 
-    // The slots of the next locus: set(sample, code) for every sample, then
-    // commit_locus(). Without a commit the next begin_locus() reuses them.
-    struct Row {
-        uint16_t* codes;
-        void set(size_t sample, uint16_t code) { codes[sample] = code; }
-    };
-    Row begin_locus() { return Row{tile_.data() + (loci_ - stored_) * samples_}; }
-    void commit_locus() {
-        if (++loci_ - stored_ == kTile) store_tile();
-    }
+    // Appends the chunks a packer made, their codes turned into the table's
+    // own through `codes` (empty: they are the table's own already).
+    void append(std::vector<GenotypeChunk>& chunks, const std::vector<uint16_t>& codes);
+
+    // Loci one at a time, packed as they come (tests, and readers on one thread).
+    using Row = ChunkPacker::Row;
+    Row begin_locus() { return packer_.begin_locus(); }
+    void commit_locus();
+
     // Stores the last loci; call once all loci are in, before for_each_locus.
     // False when a spilled table cannot be read back (a warning is given).
     bool seal();
@@ -116,7 +169,7 @@ public:
     // Calls visit(locus, code) for every locus of `sample`, in locus order.
     template <typename Visit>
     void for_each_locus(size_t sample, Visit&& visit) const {
-        for (const Chunk& chunk : chunks_) {
+        for (const GenotypeChunk& chunk : chunks_) {
             const uint8_t* bytes = chunk.bytes + sample * chunk.bytes_per_sample;
             uint64_t bits = 0;  // read but not yet used, lowest first
             unsigned held = 0;
@@ -138,31 +191,15 @@ public:
     }
 
 private:
-    static constexpr size_t kTile = 64;
-    struct Chunk {
-        size_t first = 0;  // its first locus
-        size_t loci = 0;
-        size_t bytes_per_sample = 0;  // whole 32-bit words, so a reader loads words
-        uint8_t width[kTile];         // bits per genotype at each locus
-        uint32_t table_at[kTile];     // where each locus's codes begin in `table`
-        std::vector<uint16_t> table;  // the codes each locus holds, in its own order
-        std::unique_ptr<uint8_t[]> data;  // the packed bits, unless spilled
-        uint64_t spilled_at = 0;          // where they lie in the spill file
-        const uint8_t* bytes = nullptr;   // the packed bits, wherever they are
-    };
-    void store_tile();
-    void spill(Chunk& chunk, size_t size);
+    void spill(GenotypeChunk& chunk);
 
     size_t samples_ = 0;
     size_t loci_ = 0;
-    size_t stored_ = 0;  // loci packed into the chunks
     size_t packed_bytes_ = 0;
-    std::vector<uint16_t> tile_;
-    std::vector<uint16_t> local_tile_;  // each tile genotype's place in its locus's table
-    std::vector<uint32_t> seen_;        // per code: the locus that last met it
-    std::vector<uint16_t> local_of_;    // per code: its place in that locus's table
-    uint32_t locus_stamp_ = 0;
-    std::deque<Chunk> chunks_;  // grows without moving the chunks already held
+    std::deque<GenotypeChunk> chunks_;  // grows without moving the chunks already held
+    ChunkPacker packer_;                // for loci given one at a time
+    std::vector<GenotypeChunk> packed_;
+    size_t committed_ = 0;  // loci given one at a time
     // The spill file, made when the packed bits first pass the limit.
     std::string spill_beside_;
     Console* console_ = nullptr;
@@ -191,43 +228,52 @@ struct GenotypeTable {
     std::vector<std::string> sample_names;  // the header columns after FORMAT
     GenotypeDictionary dictionary;
     GenotypeMatrix genotypes;
+    std::vector<char> letters;              // what the reading hooks kept per locus
     MalformedLines malformed;
-    bool unreadable = false;                // the input failed to open or read (already reported)
+    bool unreadable = false;  // the input failed to open or read, or is not a VCF (already reported)
+};
+
+// What the writers need of each kept line besides its genotypes, made by a
+// worker as it reads the line and handed over in input order.
+struct LocusText {
+    std::string text;           // written, as it is, to the file the hooks name
+    std::vector<char> letters;  // kept in memory (haploview's allele letters)
 };
 
 // Hooks of the reading pass; `columns` holds the columns up to the first
-// sample column (at least `min_columns` of them).
+// sample column (at least `min_columns` of them). They run on any thread.
 struct LocusHooks {
     // A data line with fewer columns than this, or than the header, is malformed.
     size_t min_columns = 2;
     // Judged before the region window: false skips the line.
-    std::function<bool(const std::vector<std::string_view>&)> wanted;
+    bool (*wanted)(const std::vector<std::string_view>& columns) = nullptr;
     // Called for each kept line, before its genotypes are stored.
-    std::function<void(const std::vector<std::string_view>&)> keep;
+    void (*keep)(const std::vector<std::string_view>& columns, LocusText& out) = nullptr;
+    // Where each kept line's text goes, in input order.
+    OutputFile* text_file = nullptr;
 };
 
 // One pass over the VCF `path`: the first column header line sets the sample
 // columns (those after the last "FORMAT"); every data line inside the region
 // window with at least the header's columns becomes a locus (columns past
-// the header's are ignored). A trailing
-// "\r" (Windows line ends) is not part of any line.
+// the header's are ignored). A trailing "\r" (Windows line ends) is not part
+// of any line. Workers read the genotypes of blocks of lines and pack them;
+// the blocks join the table in input order.
 void read_genotype_table(const std::string& path, int threads, const RegionWindow& window, const LocusHooks& hooks,
                          GenotypeTable& table, Console& console);
 
-// The POS text of each kept line, in input order, as it is read (genepop
-// writes them straight to its output; nothing per locus stays in memory).
-using PositionSink = std::function<void(std::string_view position)>;
-
 // The arlequin and genepop reading: every line in the window is a locus,
-// known by its POS text.
+// known by its POS text, which goes to `positions` (genepop writes them
+// straight to its output; nothing per locus stays in memory) unless it is
+// nothing.
 void read_genotype_table_by_position(const Settings& settings, GenotypeTable& table, Console& console,
-                                     const PositionSink& each_position = nullptr);
+                                     OutputFile* positions = nullptr);
 
 // The common start of arlequin and genepop: the title, "Loading data ...",
 // the table of the input by position. False (with the warnings and a failed
 // run) when there is nothing to write.
 bool load_genotypes_for_writing(const std::string& command_word, const Settings& settings, GenotypeTable& table,
-                                Console& console, const PositionSink& each_position = nullptr);
+                                Console& console, OutputFile* positions = nullptr);
 
 // The population file option of arlequin and genepop: its help line, and
 // the check that it exists when named.
@@ -237,11 +283,18 @@ inline const InputCheck kPopulationInput = {&Settings::v_pop, "The POP file coul
 // Population file: "sample,population" per line. Populations in byte-wise
 // order of their names; samples in file order. Lines that are empty or hold
 // no comma are skipped and counted in one warning; a trailing "\r" is not
-// part of the population name.
+// part of the population name. What the file itself shows is warned about
+// as it is read: skipped lines, tabs (the separator is a comma), names with
+// spaces around them (kept in the names).
 struct PopulationTable {
     std::map<std::string, std::vector<std::string>> populations;
     int skipped_lines = 0;     // empty or without a comma
     bool unreadable = false;   // already reported
+    std::string path;
+    std::vector<std::string> samples;  // every listed sample, in file order (repeats kept)
+    int first_line = 0;                // the number of the first line read (0: none), and its two names
+    std::string first_sample;
+    std::string first_population;
 };
 void read_population_file(const std::string& path, int threads, PopulationTable& table, Console& console);
 
@@ -249,6 +302,13 @@ void read_population_file(const std::string& path, int threads, PopulationTable&
 // from the VCF are left out. Index i of the result is the i-th population.
 std::vector<std::vector<size_t>> population_columns(const PopulationTable& table,
                                                     const std::vector<std::string>& sample_names);
+
+// The warnings of a population file against the samples of the VCF named
+// `vcf_name` (every caller of population_columns gives them): a first line
+// that looks like a header, VCF samples in no population, and listed samples
+// that are not in the VCF, each naming up to five samples.
+void warn_population_match(const PopulationTable& table, const std::vector<std::string>& sample_names,
+                           const std::string& vcf_name, Console& console);
 
 // The common warning of the three writers for genotypes whose allele codes
 // their format cannot show (those alleles are written as missing); nothing

@@ -252,17 +252,32 @@ ReferenceCut cut_reference(const std::string& path, int threads, const std::vect
     return cut;
 }
 
-void genotype_codes(std::string_view sample_column, const std::vector<std::string>& alleles, uint16_t& h1,
-                    uint16_t& h2) {
+UnphasedCall genotype_codes(std::string_view sample_column, const std::vector<std::string>& alleles, uint16_t& h1,
+                            uint16_t& h2, bool unphased_homozygous) {
     h1 = h2 = 0;
+    const std::string_view gt = sample_column.substr(0, sample_column.find(':'));
     // Only a phased call of exactly two alleles carries them.
-    const Alleles phased = split_alleles(sample_column.substr(0, sample_column.find(':')), '|');
-    if (phased.count != 2) return;
-    h1 = allele_code(phased.first, alleles);
-    h2 = allele_code(phased.second, alleles);
+    const Alleles phased = split_alleles(gt, '|');
+    if (phased.count == 2) {
+        h1 = allele_code(phased.first, alleles);
+        h2 = allele_code(phased.second, alleles);
+        return UnphasedCall::None;
+    }
+    // An unphased call of two alleles ("|" is in neither): its ALT alleles
+    // have no haplotype, but a homozygous one's would be the same on both.
+    const Alleles unphased = split_alleles(gt, '/');
+    if (phased.count != 1 || unphased.count != 2) return UnphasedCall::None;
+    const uint16_t first = allele_code(unphased.first, alleles);
+    const uint16_t second = allele_code(unphased.second, alleles);
+    if (first == 0 && second == 0) return UnphasedCall::None;
+    if (!same_text(unphased.first, unphased.second)) return UnphasedCall::Heterozygous;
+    if (!unphased_homozygous) return UnphasedCall::Homozygous;
+    h1 = h2 = first;
+    return UnphasedCall::None;
 }
 
-VariantTable read_variants(LineReader& reader, const std::vector<LineFilter>& filters, MalformedLines& malformed) {
+VariantTable read_variants(LineReader& reader, const std::vector<LineFilter>& filters, MalformedLines& malformed,
+                           bool unphased_homozygous) {
     VariantTable table;
     table.kept.resize(filters.size());
     FilterIndex index(filters);
@@ -324,7 +339,10 @@ VariantTable read_variants(LineReader& reader, const std::vector<LineFilter>& fi
             variant.codes.resize((last - first_sample) * 2);
             for (size_t c = first_sample; c < last; ++c) {
                 size_t at = (c - first_sample) * 2;
-                genotype_codes(columns[c], variant.alleles, variant.codes[at], variant.codes[at + 1]);
+                const UnphasedCall unphased = genotype_codes(columns[c], variant.alleles, variant.codes[at],
+                                                             variant.codes[at + 1], unphased_homozygous);
+                table.unphased += unphased != UnphasedCall::None;
+                table.unphased_homozygous += unphased == UnphasedCall::Homozygous;
             }
         }
         uint32_t number = static_cast<uint32_t>(table.variants.size());
@@ -425,12 +443,28 @@ void warn_unreadable_reference(const ReferenceCut& cut, const std::string& path,
     console.fail();
 }
 
+void warn_unphased(const VariantTable& table, Console& console) {
+    if (table.unphased == 0) return;
+    std::string text = std::to_string(table.unphased) +
+                       (table.unphased == 1 ? " unphased genotype left" : " unphased genotypes left") +
+                       " the reference bases";
+    if (table.unphased_homozygous > 0)
+        text += (table.unphased == 1 ? std::string(" (a homozygous one")
+                                     : " (" + std::to_string(table.unphased_homozygous) + " of them homozygous") +
+                ", which unphased=homozygous applies)";
+    console.warn(text);
+}
+
 void warn_not_applied(const std::vector<char>& not_applied, Console& console) {
     const long count = std::count(not_applied.begin(), not_applied.end(), 1);
     if (count == 0) return;
     console.warn(std::to_string(count) +
                  (count == 1 ? " variant outside its sequence was" : " variants outside their sequence were") +
                  " not applied");
+}
+
+HelpOption unphased_help(const Settings& settings) {
+    return {"unphased", "unphased 1/1: reference, or homozygous (default: " + settings.unphased + ")"};
 }
 
 }  // namespace haplo

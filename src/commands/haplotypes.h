@@ -11,6 +11,7 @@
 #include "io/line_reader.h"
 #include "io/output_file.h"
 #include "io/region_window.h"
+#include "run/command.h"
 #include "run/console.h"
 
 namespace haplo {
@@ -80,17 +81,29 @@ struct VariantTable {
     bool format_found = false;
     std::vector<Variant> variants;
     std::vector<std::vector<uint32_t>> kept;  // per filter: variant indexes in file order
+    // Unphased genotypes of the kept lines that carry an ALT allele and left
+    // the reference bases, and how many of them are homozygous.
+    long unphased = 0;
+    long unphased_homozygous = 0;
 };
 
 // One pass over the VCF; each data line is kept once, for every filter that
-// keeps it. Lines that cannot be used are counted in `malformed`.
-VariantTable read_variants(LineReader& reader, const std::vector<LineFilter>& filters, MalformedLines& malformed);
+// keeps it. Lines that cannot be used are counted in `malformed`. With
+// `unphased_homozygous` (unphased=homozygous), an unphased homozygous call
+// puts its allele on both haplotypes.
+VariantTable read_variants(LineReader& reader, const std::vector<LineFilter>& filters, MalformedLines& malformed,
+                           bool unphased_homozygous = false);
+
+// What an unphased genotype carrying an ALT allele did: nothing (the call is
+// phased, applied, or carries no ALT allele), or it left the reference.
+enum class UnphasedCall { None, Heterozygous, Homozygous };
 
 // The two allele codes of one genotype text (the sample column): only a
-// phased call "a|b" carries alleles; a code that names no usable allele
-// (".", beyond the ALT list, "*", or an empty ALT ".") leaves the reference.
-void genotype_codes(std::string_view sample_column, const std::vector<std::string>& alleles, uint16_t& h1,
-                    uint16_t& h2);
+// phased call "a|b" carries alleles, and with `unphased_homozygous` an
+// unphased "a/a" too; a code that names no usable allele (".", beyond the
+// ALT list, "*", or an empty ALT ".") leaves the reference.
+UnphasedCall genotype_codes(std::string_view sample_column, const std::vector<std::string>& alleles, uint16_t& h1,
+                            uint16_t& h2, bool unphased_homozygous = false);
 
 // Builds haplotype `haplotype` (0 or 1) of sample `sample` into `out`: the
 // window text with the carried alleles in place, in file order. A variant
@@ -114,5 +127,10 @@ void write_haplotypes(OutputFile& output, std::string_view window_text, long lon
 
 void warn_unreadable_reference(const ReferenceCut& cut, const std::string& path, Console& console);
 void warn_not_applied(const std::vector<char>& not_applied, Console& console);
+// "N unphased genotypes left the reference bases (K of them homozygous)".
+void warn_unphased(const VariantTable& table, Console& console);
+
+// The help line of unphased= (fasta, transcript).
+HelpOption unphased_help(const Settings& settings);
 
 }  // namespace haplo

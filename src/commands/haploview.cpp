@@ -76,22 +76,22 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
     GenotypeTable table;
     table.genotypes.spill_beside(settings.v_output, console, settings.table_memory);
     // The marker file, one line per kept site, is written while the input is read.
-    OutputFile& marker_file = outputs.file(kMarkers);
-    std::string marker;
-    std::vector<char> letters;  // REF, ALT, 'N' for each kept site
     LocusHooks hooks;
     hooks.min_columns = 5;
     // Biallelic single-base sites only: multi-allelic sites and indels are left out.
     hooks.wanted = [](const std::vector<std::string_view>& columns) {
         return columns[4].size() <= 1 && columns[3].size() <= 1;
     };
-    hooks.keep = [&](const std::vector<std::string_view>& columns) {
-        marker.assign(columns[0]).append("\t").append(columns[2]).append("\t0\t").append(columns[1]);
-        marker_file.write_line(marker);
-        letters.push_back(allele_letter(columns[3]));
-        letters.push_back(allele_letter(columns[4]));
-        letters.push_back('N');
+    // CHROM, ID, 0, POS; and the site's letters: REF, ALT, 'N'.
+    hooks.keep = [](const std::vector<std::string_view>& columns, LocusText& out) {
+        out.text.append(columns[0].data(), columns[0].size()).append("\t");
+        out.text.append(columns[2].data(), columns[2].size()).append("\t0\t");
+        out.text.append(columns[1].data(), columns[1].size()).append("\n");
+        out.letters.push_back(allele_letter(columns[3]));
+        out.letters.push_back(allele_letter(columns[4]));
+        out.letters.push_back('N');
     };
+    hooks.text_file = &outputs.file(kMarkers);
     read_genotype_table(settings.v_input, settings.v_threads, RegionWindow(settings.v_chr, settings.vstart, settings.vend),
                         hooks, table, console);
     table.malformed.report(console);
@@ -118,7 +118,7 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
         char* out = &line[head];
         table.genotypes.for_each_locus(sample, [&](size_t locus, uint16_t code) {
             const PedGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
-            const char* site = &letters[3 * locus];
+            const char* site = &table.letters[3 * locus];
             out[0] = ' ';
             out[1] = site[genotype.first];
             out[2] = ' ';

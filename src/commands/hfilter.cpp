@@ -12,6 +12,7 @@
 
 #include "commands/commands.h"
 #include "commands/hfilter.h"
+#include "io/output_file.h"
 #include "io/line_reader.h"
 #include "io/output_set.h"
 #include "io/region_window.h"
@@ -65,6 +66,19 @@ void hard_filter_info(std::string_view info, const Settings& settings, std::stri
     }
 }
 
+std::vector<HelpOption> hfilter_option_help(const Settings& settings) {
+    return {
+        {"QD", "QualByDepth threshold [default: " + format_float(settings.v_qd) + "]"},
+        {"FS", "FisherStrand [default: " + format_float(settings.v_fs) + "]"},
+        {"SOR", "StrandOddsRatio [default: " + format_float(settings.v_sor) + "]"},
+        {"MQ", "RMSMappingQuality [default: " + format_float(settings.v_mq) + "]"},
+        {"MQR_min", "MQRankSum/MappingQualityRankSumTest [default: " + format_float(settings.v_mqr_min) + "]"},
+        {"MQR_max", "MQRankSum/MappingQualityRankSumTest [default: " + format_float(settings.v_mqr_max) + "]"},
+        {"RPRS_min", "ReadPosRankSumTest [default: " + format_float(settings.v_rprs_min) + "]"},
+        {"RPRS_max", "ReadPosRankSumTest [default: " + format_float(settings.v_rprs_max) + "]"},
+    };
+}
+
 namespace {
 
 std::vector<HelpOption> help_hard_filter(const Settings& settings) {
@@ -74,16 +88,7 @@ std::vector<HelpOption> help_hard_filter(const Settings& settings) {
             {"output", "the VCF file to be created"},
         },
         window_help(),
-        {
-            {"QD", "QualByDepth threshold [default: " + format_float(settings.v_qd) + "]"},
-            {"FS", "FisherStrand [default: " + format_float(settings.v_fs) + "]"},
-            {"SOR", "StrandOddsRatio [default: " + format_float(settings.v_sor) + "]"},
-            {"MQ", "RMSMappingQuality [default: " + format_float(settings.v_mq) + "]"},
-            {"MQR_min", "MQRankSum/MappingQualityRankSumTest [default: " + format_float(settings.v_mqr_min) + "]"},
-            {"MQR_max", "MQRankSum/MappingQualityRankSumTest [default: " + format_float(settings.v_mqr_max) + "]"},
-            {"RPRS_min", "ReadPosRankSumTest [default: " + format_float(settings.v_rprs_min) + "]"},
-            {"RPRS_max", "ReadPosRankSumTest [default: " + format_float(settings.v_rprs_max) + "]"},
-        },
+        hfilter_option_help(settings),
         {kQuietHelp},
     });
 }
@@ -133,95 +138,163 @@ void filter_after_tests(std::string_view filter, std::string_view failed, std::s
 
 namespace {
 
+struct HfilterHeader : engine::StepHeader {
+    int filter_index = 0;
+    int info_index = 0;
+};
+
+struct HfilterPart : engine::StepPart {
+    long long passing = 0;
+    long long failing = 0;
+    std::string log;  // the failing lines' log entries
+    MalformedLines malformed;
+    std::vector<std::string_view> columns;
+    std::string failed;
+    std::string value;
+    std::string rewritten;
+    void clear() override {
+        passing = failing = 0;
+        log.clear();
+        malformed = MalformedLines();
+    }
+};
+
+class HfilterStep : public CheckingStep {
+public:
+    HfilterStep(const Settings& settings, OutputFile& log)
+        : settings_(settings), window_(settings.v_chr, settings.vstart, settings.vend), log_(log) {
+        headers_.push_back(std::make_unique<HfilterHeader>());
+    }
+
+    void read_header(std::string_view line) override {
+        if (classify_line(line) != LineKind::ColumnHeader) return;
+        split_fields(line, '\t', columns_);
+        auto next = std::make_unique<HfilterHeader>();
+        next->filter_index = find_column_index(columns_, "FILTER", headers_.back()->filter_index);
+        next->info_index = find_column_index(columns_, "INFO", headers_.back()->info_index);
+        headers_.push_back(std::move(next));
+    }
+    const engine::StepHeader* header() const override { return headers_.back().get(); }
+
+    std::unique_ptr<engine::StepPart> make_part() const override { return std::make_unique<HfilterPart>(); }
+
+    engine::Fate judge(std::string_view& line, const engine::StepHeader* header, engine::StepPart& part) const override {
+        HfilterPart& mine = static_cast<HfilterPart&>(part);
+        if (line.empty()) return engine::Fate::Skip;
+        const HfilterHeader& columns = *static_cast<const HfilterHeader*>(header);
+        // Sample columns are never looked at: cut only up to the site, FILTER and INFO.
+        const size_t needed = std::max({size_t{5}, static_cast<size_t>(columns.filter_index) + 1,
+                                        static_cast<size_t>(columns.info_index) + 1});
+        split_leading_fields(line, '\t', needed, mine.columns);
+        const WindowVerdict verdict = window_.judge(mine.columns, mine.malformed);
+        if (verdict == WindowVerdict::Skip) return engine::Fate::Skip;
+        if (verdict == WindowVerdict::Stop) return engine::Fate::Stop;
+        if (mine.columns.size() < needed) {
+            mine.malformed.too_few_columns();
+            return engine::Fate::Skip;
+        }
+
+        hard_filter_info(mine.columns[static_cast<size_t>(columns.info_index)], settings_, mine.failed);
+        const std::string_view filter = mine.columns[static_cast<size_t>(columns.filter_index)];
+        filter_after_tests(filter, mine.failed, mine.value);
+        if (mine.failed.empty()) {
+            ++mine.passing;
+        } else {
+            const std::string_view alt = mine.columns[4];
+            mine.log.append(line.data(), static_cast<size_t>(alt.data() - line.data()) + alt.size());
+            mine.log += '\t';
+            mine.log.append(mine.failed, 1);
+            mine.log += '\n';
+            ++mine.failing;
+        }
+        if (mine.value != filter) {
+            const size_t filter_begin = static_cast<size_t>(filter.data() - line.data());
+            mine.rewritten.assign(line.data(), filter_begin);
+            mine.rewritten += mine.value;
+            mine.rewritten.append(line.substr(filter_begin + filter.size()));
+            line = mine.rewritten;
+        }
+        return engine::Fate::Pass;
+    }
+
+    // Every FILTER value the output can hold is declared once, before the
+    // column header line.
+    void write_header(std::string_view line, engine::LineSink& next) override {
+        if (classify_line(line) == LineKind::Meta) {
+            if (const std::string_view id = declared_id(line, "FILTER"); !id.empty()) declared_.emplace_back(id);
+        } else {
+            auto undeclared = [this](const std::string& id) {
+                return std::find(declared_.begin(), declared_.end(), id) == declared_.end();
+            };
+            if (undeclared("PASS")) {
+                next.line("##FILTER=<ID=PASS,Description=\"Passing filter\">");
+                declared_.emplace_back("PASS");
+            }
+            for (const auto& [id, rule] : test_declarations(settings_)) {
+                if (!undeclared(id)) continue;
+                next.line("##FILTER=<ID=" + id + ",Description=\"" + rule + "\">");
+                declared_.push_back(id);
+            }
+        }
+        next.line(line);
+    }
+
+    void take(engine::StepPart& part, engine::LineSink&) override {
+        const HfilterPart& mine = static_cast<const HfilterPart&>(part);
+        passing_ += mine.passing;
+        failing_ += mine.failing;
+        log_.write(mine.log);
+        malformed_.add(mine.malformed);
+    }
+
+    // The passing lines and their share of the tested lines; 0 of 0 lines
+    // passing reads as 0 %, not as nan.
+    void print_summary(Console& console, int indent) const override {
+        const long long tested = passing_ + failing_;
+        const float percentage =
+            tested == 0 ? 0.0f : static_cast<float>(passing_) / static_cast<float>(tested) * 100.0f;
+        console.say(indent, "Number of variants passing hard-filtering: " + std::to_string(passing_) + " (" +
+                           format_float(percentage) + " %)");
+    }
+    const MalformedLines& malformed() const override { return malformed_; }
+
+private:
+    const Settings& settings_;
+    RegionWindow window_;
+    OutputFile& log_;
+    std::vector<std::unique_ptr<const HfilterHeader>> headers_;
+    std::vector<std::string_view> columns_;
+    std::vector<std::string> declared_;  // FILTER IDs declared so far
+    long long passing_ = 0;
+    long long failing_ = 0;
+    MalformedLines malformed_;
+};
+
 // The output VCF and the log of failed tests beside it.
 std::vector<std::string> hfilter_outputs(const Settings& settings, const std::string& base) {
     return {settings.v_output, base + ".log"};
 }
 
 void check_hard_filter(const Settings& settings, Console& console, OutputSet& outputs) {
-    OutputFile& output = outputs.file(0);
-    OutputFile& log = outputs.file(1);
-
     console.start_pass("hfilter");
-    LinePass pass(settings.v_input, settings.v_threads, settings.v_chr, settings.vstart, settings.vend);
-    int filter_index = 0;
-    int info_index = 0;
-    int passing = 0;
-    int failing = 0;
-    std::string failed;
-    std::string value;
-    std::vector<std::string> declared;  // FILTER IDs of the input's header
-    std::vector<std::string_view> columns;
-    std::string_view line;
-    while (pass.reader.next(line)) {
-        const LineKind kind = classify_line(line);
-        if (kind == LineKind::Empty) continue;
-        if (kind == LineKind::Meta) {
-            output.write_line(line);
-            if (const std::string_view id = declared_id(line, "FILTER"); !id.empty()) declared.emplace_back(id);
-            continue;
-        }
-        if (kind == LineKind::ColumnHeader) {
-            // Every FILTER value the output can hold is declared once.
-            auto undeclared = [&declared](const std::string& id) {
-                return std::find(declared.begin(), declared.end(), id) == declared.end();
-            };
-            if (undeclared("PASS")) {
-                output.write_line("##FILTER=<ID=PASS,Description=\"Passing filter\">");
-                declared.emplace_back("PASS");
-            }
-            for (const auto& [id, rule] : test_declarations(settings)) {
-                if (!undeclared(id)) continue;
-                output.write_line("##FILTER=<ID=" + id + ",Description=\"" + rule + "\">");
-                declared.push_back(id);
-            }
-            output.write_line(line);
-            split_fields(line, '\t', columns);
-            filter_index = find_column_index(columns, "FILTER", filter_index);
-            info_index = find_column_index(columns, "INFO", info_index);
-            continue;
-        }
-        // Sample columns are never looked at: cut only up to the site, FILTER and INFO.
-        const size_t needed =
-            std::max({size_t{5}, static_cast<size_t>(filter_index) + 1, static_cast<size_t>(info_index) + 1});
-        split_leading_fields(line, '\t', needed, columns);
-        const WindowVerdict verdict = pass.window.judge(columns, pass.malformed);
-        if (verdict == WindowVerdict::Skip) continue;
-        if (verdict == WindowVerdict::Stop) break;
-        if (columns.size() < needed) {
-            pass.malformed.too_few_columns();
-            continue;
-        }
-
-        hard_filter_info(columns[static_cast<size_t>(info_index)], settings, failed);
-        const std::string_view filter = columns[static_cast<size_t>(filter_index)];
-        filter_after_tests(filter, failed, value);
-        const size_t filter_begin = static_cast<size_t>(filter.data() - line.data());
-        output.write(line.substr(0, filter_begin));
-        output.write(value);
-        output.write(line.substr(filter_begin + filter.size()));
-        output.write("\n");
-        if (failed.empty()) {
-            ++passing;
-        } else {
-            const std::string_view alt = columns[4];
-            log.write(line.substr(0, static_cast<size_t>(alt.data() - line.data()) + alt.size()));
-            log.write("\t");
-            log.write_line(std::string_view(failed).substr(1));
-            ++failing;
-        }
-    }
-    if (!pass.finish(console) || !outputs.commit()) return;
-    // 0 of 0 lines passing reads as 0 %, not as nan.
-    const int tested = passing + failing;
-    const float percentage = tested == 0 ? 0.0f : static_cast<float>(passing) / static_cast<float>(tested) * 100.0f;
+    const std::unique_ptr<CheckingStep> step = make_hfilter_step(settings, outputs.file(1));
+    const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
+    LineReader reader(settings.v_input, settings.v_threads, &window);
+    run_steps({step.get()}, &outputs.file(0), reader, engine_options(settings, engine::Progress::None), console);
+    report_unreadable_input(reader, settings.v_input, console);
+    report_step(*step, console);
+    // An input that gave no line at all leaves nothing behind.
+    if (reader.unusable() || !outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
-    console.say(2, "Number of variants passing hard-filtering: " + std::to_string(passing) + " (" +
-                       format_float(percentage) + " %)");
+    step->print_summary(console, 2);
     console.say(2, "Output file: " + settings.v_output);
 }
 
 }  // namespace
+
+std::unique_ptr<CheckingStep> make_hfilter_step(const Settings& settings, OutputFile& log) {
+    return std::make_unique<HfilterStep>(settings, log);
+}
 
 const Command hfilter_command = {
     "hfilter",

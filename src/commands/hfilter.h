@@ -1,10 +1,15 @@
 // The INFO tests of hfilter, apart from the file handling.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-struct Settings;
+#include "commands/checking_step.h"
+#include "run/command.h"
+
+class OutputFile;
 
 // Tests the six annotations found in `info` against the thresholds of
 // `settings`. `failed` receives the codes of the failed tests in INFO order,
@@ -18,3 +23,10 @@ void hard_filter_info(std::string_view info, const Settings& settings, std::stri
 // PASS; a failing one adds the codes of its failed tests, each once, to the
 // codes it had, which replace "." or PASS ("LowQual;QD").
 void filter_after_tests(std::string_view filter, std::string_view failed, std::string& value);
+
+// hfilter's step, also the first step of clean: writes the verdict into
+// FILTER and lists failing lines with their failed tests in `log`.
+std::unique_ptr<CheckingStep> make_hfilter_step(const Settings& settings, OutputFile& log);
+
+// The help lines of hfilter's thresholds, with their current values.
+std::vector<HelpOption> hfilter_option_help(const Settings& settings);

@@ -1,7 +1,9 @@
 // statistics: counts homozygous, heterozygous and missing genotypes per
 // variant and per sample on the per-variant engine, and writes them as a
 // plain-text report once every variant is counted. With report= the same
-// walk over the sample columns feeds the cohort report (src/report).
+// walk over the sample columns feeds the cohort report (src/report): each
+// stretch of lines adds its sites to a Partial in its worker, and the
+// Partials are merged in input order.
 
 #include "commands/statistics.h"
 
@@ -15,8 +17,8 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "commands/checking_step.h"
 #include "commands/genotype_table.h"
-#include "engine/variant_engine.h"
 #include "io/line_reader.h"
 #include "io/output_set.h"
 #include "io/region_window.h"
@@ -70,7 +72,8 @@ GenotypeTally tally_of(const std::array<int, kClasses>& counts) {
 
 // The header columns in force and where FORMAT is among them; with a
 // report, the report's layout of them.
-struct StatisticsHeader {
+struct StatisticsHeader : engine::StepHeader {
+    bool read = false;  // a column header line has been read
     std::vector<std::string> columns;
     int format_index = 0;
     std::shared_ptr<const report::Layout> layout;
@@ -86,10 +89,8 @@ struct StatisticsHeader {
 
 struct VariantCount {
     bool counted = false;  // false: too few columns
-    int pos = 0;
     GenotypeTally tally;
     std::vector<uint8_t> classes;  // per sample column named by the header
-    const StatisticsHeader* header = nullptr;
     report::Site site;             // with a report
 };
 
@@ -144,112 +145,154 @@ void count_variant(std::string_view line, const StatisticsHeader& header, Varian
     if (site) site->finish();
 }
 
-class StatisticsCommand {
-public:
-    using Header = StatisticsHeader;
-    using Result = VariantCount;
+void append_tally(std::string& row, const GenotypeTally& tally) {
+    for (int count : {tally.homozygous, tally.heterozygous, tally.missing, tally.double_missing}) {
+        row += '\t';
+        append_int(row, count);
+    }
+}
 
-    // The per-variant rows go to `rows` as they come: they are written
-    // after the totals, and kept out of memory.
+// What one stretch of lines adds: the rows of its variants, and the classes
+// counted per column of the header it was read under.
+struct StatisticsPart : engine::StepPart {
+    bool any_line = false;
+    const StatisticsHeader* header = nullptr;
+    std::vector<std::array<int, kClasses>> column_counts;
+    std::string rows;
+    long long variants = 0;
+    long long missing = 0;
+    MalformedLines malformed;
+    VariantCount count;
+    std::vector<std::string_view> columns;
+    std::optional<report::Partial> report;  // the report's sums of the stretch, with a report
+    bool any_site = false;
+    void clear() override {
+        any_line = false;
+        header = nullptr;
+        column_counts.clear();
+        rows.clear();
+        variants = missing = 0;
+        malformed = MalformedLines();
+        any_site = false;
+    }
+};
+
+// Counts every variant's genotypes, per variant and per sample; the rows go
+// to `rows` as they come (they are written after the totals, and kept out of
+// memory). It passes every line on as it is.
+class StatisticsStep : public CheckingStep {
+public:
     // With `cohort`, each counted variant is also added to the report.
-    StatisticsCommand(const Settings& settings, ScratchFile& rows, report::Cohort* cohort)
+    StatisticsStep(const Settings& settings, ScratchFile& rows, report::Cohort* cohort)
         : window_(settings.v_chr, settings.vstart, settings.vend), rows_(rows), cohort_(cohort) {
-        headers_.push_back(std::make_unique<const Header>());
+        headers_.push_back(std::make_unique<const StatisticsHeader>());
     }
 
-    engine::Admission<Header> admit(std::string_view line) {
-        const LineKind kind = classify_line(line);
-        if (kind == LineKind::Meta) return engine::Admission<Header>::skip();
-        if (kind == LineKind::ColumnHeader) {
-            split_fields(line, '\t', columns_);
-            Header header;
-            header.columns.assign(columns_.begin(), columns_.end());
-            header.format_index = find_column_index(columns_, "FORMAT", headers_.back()->format_index);
-            if (cohort_) {
-                const std::vector<std::string> samples(header.columns.end() - static_cast<long>(header.samples_named()),
-                                                       header.columns.end());
-                header.layout = cohort_->layout(samples, static_cast<size_t>(find_column_index(columns_, "ALT", 4)),
-                                                static_cast<size_t>(find_column_index(columns_, "INFO", 7)),
-                                                static_cast<size_t>(header.format_index));
-            }
-            headers_.push_back(std::make_unique<const Header>(std::move(header)));
-            have_header_ = true;
-            names_pending_ = true;
-            return engine::Admission<Header>::skip();
+    void read_header(std::string_view line) override {
+        if (classify_line(line) != LineKind::ColumnHeader) return;
+        split_fields(line, '\t', columns_);
+        auto header = std::make_unique<StatisticsHeader>();
+        header->read = true;
+        header->columns.assign(columns_.begin(), columns_.end());
+        header->format_index = find_column_index(columns_, "FORMAT", headers_.back()->format_index);
+        if (cohort_) {
+            const std::vector<std::string> samples(
+                header->columns.end() - static_cast<long>(header->samples_named()), header->columns.end());
+            header->layout = cohort_->layout(samples, static_cast<size_t>(find_column_index(columns_, "ALT", 4)),
+                                             static_cast<size_t>(find_column_index(columns_, "INFO", 7)),
+                                             static_cast<size_t>(header->format_index));
         }
-        // The header's names are entered at the next other line.
-        if (names_pending_) {
-            const Header& header = *headers_.back();
-            total_samples_ = static_cast<int>(header.columns.size()) - header.format_index - 1;
-            for (size_t j = static_cast<size_t>(header.format_index) + 1; j < header.columns.size(); ++j)
-                sample_list_[header.columns[j]] = 1;
+        headers_.push_back(std::move(header));
+    }
+    const engine::StepHeader* header() const override { return headers_.back().get(); }
+
+    std::unique_ptr<engine::StepPart> make_part() const override { return std::make_unique<StatisticsPart>(); }
+
+    engine::Fate judge(std::string_view& line, const engine::StepHeader* step_header,
+                       engine::StepPart& part) const override {
+        StatisticsPart& mine = static_cast<StatisticsPart&>(part);
+        mine.any_line = true;
+        if (line.empty()) return engine::Fate::Pass;
+        const StatisticsHeader& header = *static_cast<const StatisticsHeader*>(step_header);
+        if (!header.read) {  // no sample names to count under
+            mine.malformed.before_header();
+            return engine::Fate::Pass;
+        }
+        split_leading_fields(line, '\t', 2, mine.columns);
+        const WindowVerdict verdict = window_.judge(mine.columns);
+        if (verdict == WindowVerdict::Skip) return engine::Fate::Pass;
+        if (verdict == WindowVerdict::Stop) return engine::Fate::Stop;
+        int64_t pos = 0;
+        if (verdict == WindowVerdict::BadPosition || (mine.columns.size() >= 2 && !read_int64(mine.columns[1], pos))) {
+            mine.malformed.bad_position();
+            return engine::Fate::Pass;
+        }
+        if (mine.columns.size() < 2) {
+            mine.malformed.too_few_columns();
+            return engine::Fate::Pass;
+        }
+        VariantCount& count = mine.count;
+        count_variant(line, header, count);
+        if (!count.counted) {
+            mine.malformed.too_few_columns();
+            return engine::Fate::Pass;
+        }
+        if (mine.header != &header) {
+            mine.header = &header;
+            mine.column_counts.assign(header.columns.size(), {});
+        }
+        const size_t first = static_cast<size_t>(header.format_index) + 1;
+        for (size_t i = 0; i < count.classes.size(); ++i) ++mine.column_counts[first + i][count.classes[i]];
+        if (header.layout) {
+            // A stretch lies under one header: its sites share one Partial.
+            if (!mine.any_site) {
+                if (mine.report && mine.report->layout() == header.layout) mine.report->clear();
+                else mine.report.emplace(header.layout);
+                mine.any_site = true;
+            }
+            mine.report->add_site(count.site);
+        }
+        mine.missing += count.tally.missing;
+        ++mine.variants;
+        append_int(mine.rows, pos);
+        append_tally(mine.rows, count.tally);
+        mine.rows += '\n';
+        return engine::Fate::Pass;
+    }
+
+    // The names of a column header line are entered when a line follows it.
+    void write_header(std::string_view line, engine::LineSink& next) override {
+        if (classify_line(line) == LineKind::ColumnHeader) {
+            split_fields(line, '\t', columns_);
+            pending_names_.assign(columns_.begin(), columns_.end());
+            pending_format_index_ = find_column_index(columns_, "FORMAT", pending_format_index_);
+            names_pending_ = true;
+        }
+        next.line(line);
+    }
+
+    void take(engine::StepPart& part, engine::LineSink&) override {
+        StatisticsPart& mine = static_cast<StatisticsPart&>(part);
+        if (mine.any_line && names_pending_) {
+            total_samples_ = static_cast<int>(pending_names_.size()) - pending_format_index_ - 1;
+            for (size_t j = static_cast<size_t>(pending_format_index_) + 1; j < pending_names_.size(); ++j)
+                sample_list_[pending_names_[j]] = 1;
             names_pending_ = false;
         }
-        if (kind == LineKind::Empty) return engine::Admission<Header>::skip();
-        if (!have_header_) {  // no sample names to count under
-            malformed_.before_header();
-            return engine::Admission<Header>::skip();
-        }
-        split_leading_fields(line, '\t', 2, columns_);
-        const WindowVerdict verdict = window_.judge(columns_);
-        if (verdict == WindowVerdict::Skip) return engine::Admission<Header>::skip();
-        if (verdict == WindowVerdict::Stop) return engine::Admission<Header>::stop();
-        int pos = 0;
-        if (verdict == WindowVerdict::BadPosition || (columns_.size() >= 2 && !read_int(columns_[1], pos))) {
-            malformed_.bad_position();
-            return engine::Admission<Header>::skip();
-        }
-        if (columns_.size() < 2) {
-            malformed_.too_few_columns();
-            return engine::Admission<Header>::skip();
-        }
-        return engine::Admission<Header>::queue(pos, headers_.back().get());
-    }
-
-    void judge(const engine::Variant<Header>& variant, Result& result) const {
-        count_variant(variant.line, *variant.header, result);
-        result.pos = variant.pos;
-        result.header = variant.header;
-    }
-
-    void close_batch() {}
-    void before_results() {}
-
-    void take(Result& result) {
-        if (!result.counted) {
-            malformed_.too_few_columns();
-            return;
-        }
+        rows_.write(mine.rows);
+        total_missing_ += mine.missing;
+        variants_ += mine.variants;
+        malformed_.add(mine.malformed);
+        if (cohort_ && mine.any_site) cohort_->merge(*mine.report);
+        if (!mine.header) return;
         // Counts so far belong to the names of the header they were made under.
-        if (result.header != counting_header_) fold_columns(result.header);
-        const size_t first = static_cast<size_t>(result.header->format_index) + 1;
-        for (size_t i = 0; i < result.classes.size(); ++i) ++column_counts_[first + i][result.classes[i]];
-        total_missing_ += result.tally.missing;
-        ++variants_;
-        if (cohort_) {
-            // Today's engine hands results back one variant at a time: the
-            // main thread adds each site to the Partial of its layout.
-            if (!partial_ || partial_->layout() != result.header->layout) {
-                if (partial_) cohort_->merge(*partial_);
-                partial_.emplace(result.header->layout);
-            }
-            partial_->add_site(result.site);
-        }
-        row_.clear();
-        append_int(row_, result.pos);
-        append_tally(row_, result.tally);
-        row_ += '\n';
-        rows_.write(row_);
-    }
-
-    // The report's sites not yet merged go to the cohort.
-    void finish_report() {
-        if (cohort_ && partial_) cohort_->merge(*partial_);
-        partial_.reset();
+        if (mine.header != counting_header_) fold_columns(mine.header);
+        for (size_t j = 0; j < mine.column_counts.size(); ++j)
+            for (int c = 0; c < kClasses; ++c) column_counts_[j][c] += mine.column_counts[j][c];
     }
 
     // Moves the per-column counts to the sample names of their header.
-    void fold_columns(const Header* next = nullptr) {
+    void fold_columns(const StatisticsHeader* next = nullptr) {
         if (counting_header_) {
             const std::vector<std::string>& names = counting_header_->columns;
             for (size_t j = static_cast<size_t>(counting_header_->format_index) + 1;
@@ -261,6 +304,7 @@ public:
     }
 
     void write_report(const Settings& settings, OutputFile& report) {
+        fold_columns();
         report.write_line(std::string(Program_name) + "::statistics");
         report.write_line("General info");
         if (!settings.vstart.empty()) report.write_line("Starting point: " + settings.vstart);
@@ -286,34 +330,32 @@ public:
         }
     }
 
-    const RegionWindow& window() const { return window_; }
-    MalformedLines& malformed() { return malformed_; }
+    // The figures the report opens with (statistics itself shows none: its
+    // report is the summary).
+    void print_summary(Console& console, int indent) const override {
+        console.say(indent, "Number of samples: " + std::to_string(total_samples_));
+        console.say(indent, "Number of variants: " + std::to_string(variants_));
+        console.say(indent, "Number of missing alleles: " + std::to_string(total_missing_));
+    }
+    const MalformedLines& malformed() const override { return malformed_; }
 
 private:
-    static void append_tally(std::string& row, const GenotypeTally& tally) {
-        for (int count : {tally.homozygous, tally.heterozygous, tally.missing, tally.double_missing}) {
-            row += '\t';
-            append_int(row, count);
-        }
-    }
-
     RegionWindow window_;
-    MalformedLines malformed_;
+    std::vector<std::unique_ptr<const StatisticsHeader>> headers_;
     std::vector<std::string_view> columns_;
-    std::vector<std::unique_ptr<const Header>> headers_;
-    bool have_header_ = false;
-    bool names_pending_ = true;
+    std::vector<std::string> pending_names_;  // of the last column header line written
+    int pending_format_index_ = 0;
+    bool names_pending_ = false;
     int total_samples_ = 0;
     std::map<std::string, int> sample_list_;  // sample names, in byte order
-    const Header* counting_header_ = nullptr;
+    const StatisticsHeader* counting_header_ = nullptr;
     std::vector<std::array<int, kClasses>> column_counts_;  // per header column
     std::map<std::string, GenotypeTally> sample_tallies_;    // per sample name
     long long total_missing_ = 0;
     long long variants_ = 0;
     ScratchFile& rows_;  // one row per counted variant, in input order
-    std::string row_;
-    report::Cohort* cohort_;                 // with a report
-    std::optional<report::Partial> partial_; // the sites of the current layout
+    MalformedLines malformed_;
+    report::Cohort* cohort_;  // with a report
 };
 
 std::vector<HelpOption> help_statistics(const Settings& settings) {
@@ -356,29 +398,25 @@ void check_statistics(const Settings& settings, Console& console, OutputSet& out
 
     ScratchFile rows(settings.v_output, console);
     if (!rows.ok()) return;
-    StatisticsCommand command(settings, rows, cohort ? &*cohort : nullptr);
+    StatisticsStep step(settings, rows, cohort ? &*cohort : nullptr);
     // With chr= an indexed BGZF input is entered at the chromosome.
-    LineReader reader(settings.v_input, settings.v_threads, &command.window());
+    const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
+    LineReader reader(settings.v_input, settings.v_threads, &window);
     if (!reader.is_open()) {
         report_error(reader, settings, console);
         return;
     }
-    engine::Options options;
-    options.threads = settings.v_threads;
-    options.flush_point = engine::FlushPoint::Never;
-    engine::run_variants(command, reader, options, console);
+    run_steps({&step}, nullptr, reader, engine_options(settings, engine::Progress::None), console);
     if (reader.failed()) {
         report_error(reader, settings, console);
-        command.malformed().report(console);
+        report_step(step, console);
         return;
     }
-    command.malformed().report(console);
-    command.fold_columns();
-    command.finish_report();
+    report_unreadable_input(reader, settings.v_input, console);
+    report_step(step, console);
 
     console.say(2, "Loading and processing ... done");
-    OutputFile& report = outputs.file(0);
-    command.write_report(settings, report);
+    step.write_report(settings, outputs.file(0));
     if (cohort) {
         report::Summary summary;
         summary.input = settings.v_input;
@@ -393,6 +431,15 @@ void check_statistics(const Settings& settings, Console& console, OutputSet& out
 }
 
 }  // namespace
+
+std::unique_ptr<CheckingStep> make_statistics_step(const Settings& settings, ScratchFile& rows,
+                                                   report::Cohort* cohort) {
+    return std::make_unique<StatisticsStep>(settings, rows, cohort);
+}
+
+void write_statistics_report(CheckingStep& step, const Settings& settings, OutputFile& report) {
+    static_cast<StatisticsStep&>(step).write_report(settings, report);
+}
 
 const Command statistics_command = {
     "statistics",

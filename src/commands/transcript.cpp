@@ -84,13 +84,14 @@ void write_joined(OutputFile& output, const haplo::VariantTable& table, const ha
     }
 }
 
-std::vector<HelpOption> help_transcript(const Settings&) {
+std::vector<HelpOption> help_transcript(const Settings& settings) {
     return {
         {"input", "the input VCF file [mandatory]"},
         {"reference", "a reference sequence in fasta format [madatory]"},
         {"output", "the fasta file to be created"},
         {"bed", "a BED file with all the segments"},
         {"--quiet", "quiet mode"},
+        haplo::unphased_help(settings),
     };
 }
 
@@ -123,7 +124,7 @@ void check_transcript(const Settings& settings, Console& console, OutputSet& out
         haplo::warn_unreadable_reference(cut, settings.v_reference, console);
         MalformedLines malformed;
         LineReader reader(settings.v_input, settings.v_threads);
-        table = haplo::read_variants(reader, filters, malformed);
+        table = haplo::read_variants(reader, filters, malformed, settings.unphased == "homozygous");
         report_unreadable_input(reader, settings.v_input, console);
         malformed.report(console);
         not_applied.assign(table.variants.size(), 0);
@@ -148,6 +149,7 @@ void check_transcript(const Settings& settings, Console& console, OutputSet& out
     console.say(2, "Joining file ... ", Line::Open);
     OutputFile& output = outputs.file(0);
     write_joined(output, table, cut, windows, usable, not_applied);
+    if (std::find(usable.begin(), usable.end(), true) != usable.end()) haplo::warn_unphased(table, console);
     haplo::warn_not_applied(not_applied, console);
     if (!outputs.commit()) return;
     console.say(2, "Joining file ... done");
@@ -160,7 +162,7 @@ const Command transcript_command = {
     "transcript",
     "craate complete sequences from phased VCF using a BED file",
     CommandFamily::Conversion,
-    {ALLEQ_COMMON_OPTIONS, "reference=", "bed="},
+    {ALLEQ_COMMON_OPTIONS, "reference=", "bed=", "unphased="},
     {{&Settings::v_input, kInputMissing},
      {&Settings::v_reference, haplo::kReferenceMissing},
      {&Settings::v_bed, "The BED file could not be found."}},

@@ -21,5 +21,5 @@ public:
     // A source that reads one chromosome alone through an index of its own
     // (BCF with CSI): true when from now on it gives the header, then only
     // that chromosome's records from `start` on (start <= 0: all of them).
-    virtual bool restrict_to(const std::string& /*chromosome*/, int /*start*/) { return false; }
+    virtual bool restrict_to(const std::string& /*chromosome*/, int64_t /*start*/) { return false; }
 };

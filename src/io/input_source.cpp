@@ -268,7 +268,7 @@ public:
 
     std::string error_text() const override { return error_; }
 
-    bool restrict_to(const std::string& chromosome, int start) override {
+    bool restrict_to(const std::string& chromosome, int64_t start) override {
         if (!regular_ || taken_ > 0) return false;
         index_ = bcf_index_load3(path_.c_str(), nullptr, HTS_IDX_SILENT_FAIL);
         if (!index_) return false;
@@ -401,7 +401,7 @@ std::unique_ptr<ByteSource> open_input_source(const std::string& path, int threa
     return source;
 }
 
-std::optional<IndexedRange> find_indexed_range(const std::string& path, const std::string& chromosome, int start) {
+std::optional<IndexedRange> find_indexed_range(const std::string& path, const std::string& chromosome, int64_t start) {
     silence_htslib();
     // Only local files: htslib would take a "scheme://" name for a URL.
     if (path.find("://") != std::string::npos) return std::nullopt;

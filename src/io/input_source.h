@@ -42,4 +42,4 @@ struct IndexedRange {
 // chromosome), from PATH.tbi or PATH.csi. Nothing when there is no usable
 // index (none, unreadable, older than the file, not laid out for VCF, or
 // knowing no record of the chromosome): the reader then scans.
-std::optional<IndexedRange> find_indexed_range(const std::string& path, const std::string& chromosome, int start);
+std::optional<IndexedRange> find_indexed_range(const std::string& path, const std::string& chromosome, int64_t start);

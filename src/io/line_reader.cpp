@@ -26,9 +26,15 @@ bool of_other_chromosome(std::string_view line, const std::string& chromosome) {
 
 }  // namespace
 
+bool is_record_of_other_chromosome(std::string_view line, const std::string& chromosome) {
+    return of_other_chromosome(line, chromosome);
+}
+
 bool LineReader::open(const std::string& path, int threads, const RegionWindow* jump, InputKind kind) {
     error_.clear();
     read_any_ = false;
+    column_header_seen_ = false;
+    kind_ = kind;
     source_ = open_input_source(path, threads, kind, error_);
     failed_ = source_ == nullptr;
     at_end_ = failed_;
@@ -196,16 +202,73 @@ bool LineReader::next_line(std::string_view& line) {
     }
 }
 
+bool LineReader::next_lines(std::vector<char>& out, size_t& size, size_t wanted) {
+    size = 0;
+    if (!source_ || phase_ == Phase::Done) return false;
+    if (phase_ != Phase::Scan && phase_ != Phase::Body) {
+        // Where an index jump leads is still being checked: one line at a time.
+        std::string_view line;
+        if (!next(line)) return false;
+        if (out.size() < line.size() + 1) out.resize(line.size() + 1);
+        std::memcpy(out.data(), line.data(), line.size());
+        out[line.size()] = '\n';
+        size = line.size() + 1;
+        return true;
+    }
+    if (wanted == 0) wanted = 1;
+    // What the line reader holds already comes first.
+    const size_t held = end_ - begin_;
+    if (out.size() < std::max(wanted, held + 1)) out.resize(std::max(wanted, held + 1));
+    if (held > 0) std::memcpy(out.data(), block_.data() + begin_, held);
+    begin_ = end_ = 0;
+    size = held;
+    size_t complete = 0;  // bytes up to the last line end
+    for (;;) {
+        while (size < out.size() && !at_end_) {
+            const long count = source_->read(out.data() + size, out.size() - size);
+            if (count < 0) {
+                failed_ = true;
+                error_ = source_->error_text();
+                at_end_ = true;
+            } else if (count == 0) {
+                at_end_ = true;
+            } else {
+                size += static_cast<size_t>(count);
+            }
+        }
+        const void* last = size > 0 ? ::memrchr(out.data(), '\n', size) : nullptr;
+        complete = last ? static_cast<size_t>(static_cast<const char*>(last) - out.data()) + 1 : 0;
+        if (complete > 0 || at_end_) break;
+        out.resize(out.size() * 2);  // a line longer than the block
+    }
+    const size_t tail = size - complete;
+    if (tail > 0 && at_end_ && !failed_) {
+        // The last line of the input, without its line end.
+        if (out.size() < size + 1) out.resize(size + 1);
+        out[size] = '\n';
+        complete = size + 1;
+    } else if (tail > 0 && !at_end_) {
+        // The start of the next line waits for the next call.
+        if (block_.size() < tail) block_.resize(tail);
+        std::memcpy(block_.data(), out.data() + complete, tail);
+        end_ = tail;
+    }
+    // A line cut short by a read fault is not handed out.
+    size = complete;
+    read_any_ = read_any_ || size > 0;
+    return size > 0;
+}
+
 void report_unreadable_input(const LineReader& reader, const std::string& path, Console& console) {
     if (!reader.index_misfit().empty())
         console.warn("The index " + reader.index_misfit() + " does not fit " + path + "; the file was read whole");
-    if (!reader.failed()) return;
-    console.warn("The input file could not be read: " + path + " (" + reader.error() + ")");
-    console.fail();
-}
-
-bool LinePass::finish(Console& console) {
-    report_unreadable_input(reader, path_, console);
-    malformed.report(console);
-    return !reader.unusable();
+    if (reader.failed()) {
+        console.warn("The input file could not be read: " + path + " (" + reader.error() + ")");
+        console.fail();
+        return;
+    }
+    if (reader.is_open() && reader.expects_vcf() && !reader.column_header_seen()) {
+        console.warn("No column header line in " + path + ": not a VCF");
+        console.fail();
+    }
 }

@@ -41,8 +41,22 @@ public:
     bool next(std::string_view& line) {
         const bool got = phase_ == Phase::Scan ? next_line(line) : next_jumping(line);
         read_any_ = read_any_ || got;
+        if (got && line.size() >= 2 && line[0] == '#' && line[1] == 'C') column_header_seen_ = true;
         return got;
     }
+
+    // Whole lines for the block engine, read straight into `out` (grown as
+    // needed): `size` bytes of at least one line, each ending in "\n" (a last
+    // line without one gets it), about `wanted` bytes when the input has
+    // them. False at the end of input. While an index jump is being checked
+    // the lines come one at a time.
+    bool next_lines(std::vector<char>& out, size_t& size, size_t wanted);
+    // The lines last given by next_lines come from the chromosome an index
+    // jumped to: reading must end at the first record of another one.
+    bool ends_at_other_chromosome() const { return phase_ == Phase::Body; }
+    const std::string& jump_chromosome() const { return chromosome_; }
+    // The block engine finds the column header lines itself.
+    void note_column_header() { column_header_seen_ = true; }
 
     // True when an index took the reader to the window's chromosome (false
     // again when the index turned out not to fit and the file was scanned).
@@ -55,6 +69,9 @@ public:
     // Failed before handing out any line: the input could not be used at all.
     bool unusable() const { return failed_ && !read_any_; }
     const std::string& error() const { return error_; }
+    // A VCF has a column header line ("#C..."); text without one is not a VCF.
+    bool expects_vcf() const { return kind_ == InputKind::Vcf; }
+    bool column_header_seen() const { return column_header_seen_; }
 
 private:
     enum class Phase { Scan, Header, Pending, Body, Done };
@@ -74,6 +91,8 @@ private:
     bool at_end_ = false;
     bool failed_ = false;
     bool read_any_ = false;
+    bool column_header_seen_ = false;
+    InputKind kind_ = InputKind::Vcf;
     std::string error_;
 
     Phase phase_ = Phase::Scan;
@@ -87,28 +106,13 @@ private:
     size_t pending_taken_ = 0;
 };
 
+// A line an index could hold (not empty, not a '#' line, with a tab) whose
+// first column is not `chromosome`: where a jump's reading ends.
+bool is_record_of_other_chromosome(std::string_view line, const std::string& chromosome);
+
 // After a pass over `path`: when the reader failed, warn and fail the run
 // (the command has by then behaved as for a file that ended there); an index
-// that did not fit is noted too.
+// that did not fit is noted too, and so is a VCF input in which no column
+// header line was found (text that is not a VCF, an empty file), which fails
+// the run as well.
 void report_unreadable_input(const LineReader& reader, const std::string& path, Console& console);
-
-// One pass of a command over its input VCF through the region window: the
-// reader (entered through an index when the window names a chromosome), the
-// window, and the lines it could not use.
-struct LinePass {
-    LinePass(const std::string& path, int threads, const std::string& chromosome, const std::string& start,
-             const std::string& end)
-        : window(chromosome, start, end), reader(path, threads, &window), path_(path) {}
-
-    // After the pass: the warnings for an input that failed and for the
-    // lines skipped. False when the input gave no line at all, so that the
-    // command leaves nothing behind.
-    bool finish(Console& console);
-
-    RegionWindow window;
-    MalformedLines malformed;
-    LineReader reader;
-
-private:
-    std::string path_;
-};

@@ -3,10 +3,10 @@
 #include "run/console.h"
 #include "text/numbers.h"
 
-int RegionWindow::bound_from_text(const std::string& text) {
+int64_t RegionWindow::bound_from_text(const std::string& text) {
     if (text == "0") return 0;
-    int value = 0;
-    return read_int(text, value) ? value : 0;
+    int64_t value = 0;
+    return read_int64(text, value) ? value : 0;
 }
 
 RegionWindow::RegionWindow(const std::string& chromosome, const std::string& start_text,
@@ -16,8 +16,8 @@ RegionWindow::RegionWindow(const std::string& chromosome, const std::string& sta
 WindowVerdict RegionWindow::judge(const std::vector<std::string_view>& columns) const {
     if (!chromosome_.empty() && (columns.empty() || columns[0] != chromosome_)) return WindowVerdict::Skip;
     if (!needs_position()) return WindowVerdict::Use;
-    int position = 0;
-    if (columns.size() < 2 || !read_int(columns[1], position)) return WindowVerdict::BadPosition;
+    int64_t position = 0;
+    if (columns.size() < 2 || !read_int64(columns[1], position)) return WindowVerdict::BadPosition;
     if (start_ > 0 && position < start_) return WindowVerdict::Skip;
     // Past the end: on the chosen chromosome nothing more can follow in a
     // sorted file; without one, a later chromosome may still hold lines.

@@ -2,6 +2,7 @@
 // count of data lines a command could not use.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,17 +29,17 @@ public:
 
     bool needs_position() const { return start_ > 0 || end_ > 0; }
     const std::string& chromosome() const { return chromosome_; }
-    int start() const { return start_; }
-    int end() const { return end_; }
+    int64_t start() const { return start_; }
+    int64_t end() const { return end_; }
 
     // A bound as the window reads it: 0 for "0", the strict integer reading
-    // otherwise, 0 when that fails.
-    static int bound_from_text(const std::string& text);
+    // (64 bits) otherwise, 0 when that fails.
+    static int64_t bound_from_text(const std::string& text);
 
 private:
     std::string chromosome_;
-    int start_;
-    int end_;
+    int64_t start_;
+    int64_t end_;
 };
 
 // Counts data lines that a command could not use, and reports them at the

@@ -44,6 +44,18 @@ Partial::Partial(std::shared_ptr<const Layout> layout) : layout_(std::move(layou
     pairs_.assign(populations * (populations > 0 ? populations - 1 : 0) / 2, {});
 }
 
+void Partial::clear() {
+    sites_ = calls_ = missing_calls_ = 0;
+    f_expected_ = ExactSum();
+    std::fill(samples_.begin(), samples_.end(), SampleSums());
+    missing_bins_ = {};
+    minor_allele_counts_.clear();
+    info_depths_.clear();
+    info_depth_sites_ = info_depth_sum_ = 0;
+    std::fill(populations_.begin(), populations_.end(), Population());
+    std::fill(pairs_.begin(), pairs_.end(), Pair());
+}
+
 void Partial::add_site(const Site& site) {
     ++sites_;
     const uint8_t* const calls = site.calls();

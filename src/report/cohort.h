@@ -51,6 +51,8 @@ class Partial {
 public:
     explicit Partial(std::shared_ptr<const Layout> layout);
     const std::shared_ptr<const Layout>& layout() const { return layout_; }
+    // Empty again, for the next block of the same layout (its room kept).
+    void clear();
 
     void add_site(const Site& site);
 

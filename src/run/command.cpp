@@ -21,3 +21,7 @@ std::vector<HelpOption> batch_help(const Settings& settings) {
         {"threads", "number of additional threads (default: " + std::to_string(settings.v_threads) + ")"},
     };
 }
+
+HelpOption depth_help(const Settings& settings) {
+    return {"depth", "read depth: dp, or ad for the sum of AD (default: " + settings.depth + ")"};
+}

@@ -43,6 +43,9 @@ struct Command {
     std::vector<std::string> (*outputs)(const Settings&, const std::string& base);
     // The work, once the inputs exist and the outputs are planned.
     void (*work)(const Settings&, Console&, OutputSet&);
+    // Checks of the settings that must pass before any file is planned
+    // (a warning for each failure); none: nothing to check.
+    bool (*check)(const Settings&, Console&) = nullptr;
 };
 
 extern const char* const kInputMissing;  // "The input file could not be found."
@@ -56,3 +59,4 @@ std::vector<HelpOption> help_lines(std::initializer_list<std::vector<HelpOption>
 std::vector<HelpOption> window_help();                  // chr, start, end, region
 std::vector<HelpOption> batch_help(const Settings& settings);  // buffer, threads
 inline const HelpOption kQuietHelp = {"--quiet", "quiet mode"};
+HelpOption depth_help(const Settings& settings);        // depth (evidence, checkad)

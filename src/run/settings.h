@@ -34,6 +34,9 @@ inline size_t pool_worker_count(long requested,
     return static_cast<size_t>(requested < cap ? requested : cap);
 }
 
+// The steps of clean, in chain order.
+inline constexpr const char* kChainSteps = "hfilter,pass,checkad,checkpl,evidence,filter,statistics";
+
 inline constexpr const char* kDefaultTags = "PASS,PASS_Evidence,PASS_Reference,PASS_Reference_Evidence,MONO_ALT";
 
 struct Settings {
@@ -64,9 +67,17 @@ struct Settings {
     float v_rprs_max = 3.5f;                // RPRS_max=
     int v_quiet = 0;                        // --quiet
     int keep_info = 0;                      // --info
+    std::string steps = kChainSteps;        // steps=
 
     // Not an option: ALLEQ_TABLE_MEMORY (megabytes) in the environment.
     uint64_t table_memory = default_table_memory();
+
+    // Readings for data the default rules do not fit; each value is one of
+    // the option's words (the first is the default).
+    std::string depth = "dp";               // depth=: dp, or ad (the sum of AD stands for DP)
+    std::string haploid = "skip";           // haploid=: skip, or count (single-allele calls count)
+    std::string unphased = "reference";     // unphased=: reference, or homozygous (applied on both haplotypes)
+
     std::string v_report;                   // report=
     // Not an option: the words after the command word, as given (the report names them).
     std::vector<std::string> command_line;

@@ -126,6 +126,29 @@ bool read_int(std::string_view text, int& value) {
     return true;
 }
 
+bool read_int64(std::string_view text, int64_t& value) {
+    const int plain = plain_digits(text);
+    if (plain >= 0) {
+        value = plain;
+        return true;
+    }
+    size_t i = skip_space(text);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const size_t first_digit = i;
+    // The magnitude in unsigned 64 bits: INT64_MIN's has no positive twin.
+    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    uint64_t magnitude = 0;
+    for (; i < text.size() && is_digit(text[i]); ++i) {
+        const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+        if (magnitude > (limit - digit) / 10) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    if (i == first_digit) return false;
+    value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    return true;
+}
+
 std::optional<int> read_strict_int(std::string_view text) {
     int value = 0;
     if (!read_int(text, value)) return std::nullopt;

@@ -3,6 +3,7 @@
 // 12) and never throws.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@
 // False when no digit is found or the value does not fit 32 bits (`value`
 // is then left alone). Plain digits, the usual case, take a short path.
 bool read_int(std::string_view text, int& value);
+
+// The same reading in 64 bits: VCF positions (POS, start=, end=) may pass
+// 2^31 on long chromosomes.
+bool read_int64(std::string_view text, int64_t& value);
 
 // The command line's strict integer reading (buffer=, threads=, alpha=, the
 // window bounds): read_int as an optional.

@@ -1,7 +1,8 @@
 // The habits of the field, run on the real binary: words that name no
 // option or hold no whole number are reported, help and version answer,
 // standard input and output carry VCF through pipes with the console on
-// standard error, and BCF is read as the VCF text it stands for.
+// standard error, BCF is read as the VCF text it stands for, and population
+// files written in the field's other ways are read as they are, with a word.
 
 #include <gtest/gtest.h>
 
@@ -49,11 +50,20 @@ const WordCase kWords[] = {
     {"option_of_another_command", "checkad input=calls.vcf mincov=5", {"mincov=5 is not an option of checkad; ignored"}},
     {"decimal_comma", "checkad input=calls.vcf delta=0,25", {"delta=0,25: read as 0"}},
     {"letter_o_for_zero", "checkpl input=calls.vcf gl=O.95", {"gl=O.95: read as 0"}},
-    {"word_for_a_number", "evidence input=calls.vcf mincov=ten", {"mincov=ten: read as 0"}},
+    {"word_for_a_number", "evidence input=calls.vcf mincov=ten",
+     {"mincov=ten: read as 0",
+      "64 heterozygous calls gave no evidence because their AD values do not add up to DP (depth=ad reads the depth "
+      "from AD)"}},
     {"exponent_position", "filter input=calls.vcf start=1e6", {"start=1e6: read as 1"}},
     {"grouped_position", "filter input=calls.vcf end=1,500,000", {"end=1,500,000: read as 1"}},
     {"threshold_with_unit", "hfilter input=calls.vcf QD=2.5x", {"QD=2.5x: read as 2.5"}},
     {"whole_numbers", "checkad input=calls.vcf delta=0.25 alpha=10 start=100 end=-5 buffer=7 threads=1", {}},
+    {"value_not_among_the_words", "checkad input=calls.vcf depth=reads",
+     {"depth=reads is not a value of depth (dp or ad); depth stays dp"}},
+    {"value_in_capitals", "evidence input=calls.vcf mincov=0 depth=AD haploid=Count", {}},
+    {"value_word_of_another_command", "fasta input=phased.vcf reference=reference.fa haploid=count unphased=hom",
+     {"haploid=count is not an option of fasta; ignored",
+      "unphased=hom is not a value of unphased (reference or homozygous); unphased stays reference"}},
 };
 
 class Words : public ::testing::TestWithParam<WordCase> {};
@@ -209,6 +219,84 @@ TEST(Pipes, FilesNamedAfterAStreamNeedOutput) {
     }
 }
 
+// ------------------------------------------------------------ faults said, not hidden
+
+// A run that cannot do its job says why and ends with status 1; whenever
+// standard output carries an output, every console byte goes to standard
+// error, from the first, however the run ends.
+struct Fault {
+    const char* name;
+    const char* words;
+    const char* input;  // fed to standard input
+    int status;
+    std::vector<std::string> warnings;  // shown after the opening empty line, or alone for a refusal
+    bool refused;                       // stopped before its title
+    bool console_on_stderr;
+};
+
+const char* const kStreamRefusal = "The outputs cannot be named after the input - (a stream): output= must name a file";
+
+const Fault kFaults[] = {
+    {"refusal_with_output_on_stdout", "hfilter input=- output=-", "calls.vcf", 1, {kStreamRefusal}, true, true},
+    {"bad_word_with_output_on_stdout", "filter input=calls.vcf output=- tag=PASS ouptut=x", "", 0,
+     {"ouptut=x is not an option of filter; ignored"}, false, true},
+    {"text_is_not_a_vcf", "filter input=hello.txt output=y.vcf", "", 1, {"No column header line in hello.txt: not a VCF"},
+     false, false},
+    {"empty_file_is_not_a_vcf", "checkad input=empty.vcf output=y.vcf", "", 1,
+     {"No column header line in empty.vcf: not a VCF"}, false, false},
+    {"empty_stream_is_not_a_vcf", "statistics input=- output=-", "empty.vcf", 1,
+     {"No column header line in -: not a VCF"}, false, true},
+    {"header_only_is_an_empty_vcf", "statistics input=header.vcf output=s.txt", "", 0, {}, false, false},
+};
+
+class Faults : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(Faults, AreSaidWithStatusOneAndKeepTheStreamClean) {
+    const Fault& fault = GetParam();
+    WorkDir dir(std::string("fault_") + fault.name);
+    std::ofstream(dir.path() / "hello.txt") << "hello\nworld\n";
+    std::ofstream(dir.path() / "empty.vcf");
+    std::ofstream(dir.path() / "header.vcf") << "##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n";
+    std::vector<std::string> words = words_of(fault.words);
+    words.push_back("--quiet");
+    const cli_test::Output result = run(words, dir.path(), fault.input);
+    EXPECT_EQ(result.status, fault.status);
+    const std::string console = (fault.refused ? "" : console_line("")) + warning_lines(fault.warnings);
+    EXPECT_EQ(fault.console_on_stderr ? result.err : result.out, console);
+    if (fault.refused) EXPECT_EQ(result.out, "");
+    if (!fault.console_on_stderr) EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnding, Faults, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+TEST(Faults, AMissingInputShowsItsHelpOnStandardErrorWhenOutputIsStandardOutput) {
+    WorkDir dir("fault_missing_input");
+    const cli_test::Output to_file = run(words_of("checkad input=nowhere.vcf output=x.vcf"), dir.path());
+    const cli_test::Output to_stdout = run(words_of("checkad input=nowhere.vcf output=-"), dir.path());
+    EXPECT_EQ(to_stdout.status, 1);
+    EXPECT_EQ(to_stdout.out, "");
+    EXPECT_EQ(cli_test::mask_elapsed(to_stdout.err), cli_test::mask_elapsed(to_file.out));
+}
+
+// A pipe whose first command is refused: the next ones read nothing, say so,
+// and fail, instead of writing an empty file with status 0.
+TEST(Faults, APipeWhoseHeadFailsFailsDownstream) {
+    WorkDir dir("fault_pipe");
+    const cli_test::Output head = run(words_of("hfilter input=- output=- --quiet"), dir.path(), "calls.vcf");
+    std::ofstream(dir.path() / "head.out") << head.out;
+    const cli_test::Output middle = run(words_of("filter input=- output=- tag=PASS --quiet"), dir.path(), "head.out");
+    std::ofstream(dir.path() / "middle.out") << middle.out;
+    const cli_test::Output tail = run(words_of("checkad input=- output=x.vcf --quiet"), dir.path(), "middle.out");
+    EXPECT_EQ(head.status, 1);
+    EXPECT_EQ(head.out, "");
+    EXPECT_EQ(middle.status, 1);
+    EXPECT_EQ(middle.out, "");
+    EXPECT_EQ(middle.err, console_line("") + warning_lines({"No column header line in -: not a VCF"}));
+    EXPECT_EQ(tail.status, 1);
+    EXPECT_EQ(tail.out, console_line("") + warning_lines({"No column header line in -: not a VCF"}));
+}
+
 // ------------------------------------------------------------ BCF
 
 TEST(Bcf, GivesWhatItsVcfTextGives) {
@@ -261,5 +349,68 @@ TEST(Bcf, AnythingElseIsNotAVcf) {
               console_line("") + warning_lines({"The input file could not be read: garbage.vcf (not a VCF)"}));
     EXPECT_FALSE(fs::exists(dir.path() / "out.vcf"));
 }
+
+// ------------------------------------------------------------ population files
+
+struct PopulationCase {
+    const char* name;
+    const char* file;  // pops.txt, against the samples S1 to S4 of calls.vcf
+    std::vector<std::string> warnings;
+};
+
+const char* const kAllFour = "S1,POP2\nS2,POP1\nS3,POP1\nS4,POP2\n";
+
+const PopulationCase kPopulationFiles[] = {
+    {"every_sample_once", kAllFour, {}},
+    {"header_line", "sample,population\nS1,POP2\nS2,POP1\nS3,POP1\nS4,POP2\n",
+     {"Line 1 of the population file pops.txt looks like a header (sample,population): it was read as a sample of "
+      "population \"population\""}},
+    {"commented_header_after_an_empty_line", "\n#ID,Super_Pop\nS1,POP2\nS2,POP1\nS3,POP1\nS4,POP2\n",
+     {"1 population file line was skipped (empty or without a comma)",
+      "Line 2 of the population file pops.txt looks like a header (#ID,Super_Pop): it was read as a sample of "
+      "population \"Super_Pop\""}},
+    // A header word beside a sample of the VCF is a population's name.
+    {"first_sample_in_the_vcf", "S1,pop\nS2,POP1\nS3,POP1\nS4,POP2\n", {}},
+    {"spaces_around_names", "S1, POP2\nS2 ,POP1\nS3,POP1\nS4,POP2\n",
+     {"2 population file lines have spaces around a name, which are part of it: \" POP2\" (line 1), \"S2 \" (line 2)",
+      "1 sample of calls.vcf is in no population and was left out: S2",
+      "1 sample of the population file pops.txt is not in calls.vcf and was left out: S2 "}},
+    {"tabs", "S1\tPOP2\nS2\tPOP1\nS3\tPOP1\nS4\tPOP2\n",
+     {"4 population file lines were skipped (empty or without a comma)",
+      "4 population file lines hold tabs: the separator is a comma (sample,population)",
+      "4 samples of calls.vcf are in no population and were left out: S1, S2, S3, S4"}},
+    {"vcf_samples_in_no_population", "S2,POP1\n",
+     {"3 samples of calls.vcf are in no population and were left out: S1, S3, S4"}},
+    // Named once each, in file order, the first five.
+    {"listed_samples_not_in_the_vcf",
+     "S1,POP2\nNA1,POP1\nS2,POP1\nNA2,POP3\nNA1,POP2\nS3,POP1\nNA3,POP1\nS4,POP2\nNA4,POP1\nNA5,POP1\nNA6,POP1\n",
+     {"6 samples of the population file pops.txt are not in calls.vcf and were left out: NA1, NA2, NA3, NA4, NA5, "
+      "..."}},
+};
+
+class PopulationFiles : public ::testing::TestWithParam<PopulationCase> {};
+
+// The files written stay those of the run without the warnings: the
+// warnings only say what the reading did.
+TEST_P(PopulationFiles, AreReadAsTheyAreWithAWarning) {
+    const PopulationCase& c = GetParam();
+    WorkDir dir(c.name);
+    {
+        std::ofstream pops(dir.path() / "pops.txt", std::ios::binary);
+        pops << c.file;
+    }
+    for (const char* command : {"arlequin", "genepop"}) {
+        const cli_test::Output result =
+            run(words_of(std::string(command) + " input=calls.vcf pop=pops.txt output=out --quiet"), dir.path());
+        EXPECT_EQ(result.status, 0) << command;
+        EXPECT_EQ(cli_test::mask_elapsed(result.out), console_line("") + warning_lines(c.warnings)) << command;
+        EXPECT_TRUE(fs::exists(dir.path() / "out")) << command;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Warnings, PopulationFiles, ::testing::ValuesIn(kPopulationFiles),
+                         [](const ::testing::TestParamInfo<PopulationCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -10,11 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::read_task_input(data, size, input)) return 0;
     const genotype_rewrite::Header header{genotype_rewrite::SampleNames(input.header.columns),
                                           input.header.format_index};
-    const engine::Variant<genotype_rewrite::Header> variant{1, input.pos, input.line, &header};
     // Thresholds vary with the input so both sides of each test are reached.
-    const DepthCheck check{static_cast<int>(size % 23), static_cast<float>(size % 7) * 0.1f};
+    const DepthCheck check{static_cast<int>(size % 23), static_cast<float>(size % 7) * 0.1f, size % 2 == 0};
     genotype_rewrite::Result result;
-    genotype_rewrite::rewrite_variant(variant, check, result);
+    genotype_rewrite::rewrite_variant(input.line, input.pos, header, check, result);
     if (result.written && result.too_few_columns) abort();
     return 0;
 }

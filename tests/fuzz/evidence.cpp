@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rules.max_missing_per_variant = static_cast<float>(size % 3) * 0.3f;
     rules.keep_info = size % 2 == 0;
     rules.known = &known;
+    rules.depth_from_ad = size % 4 < 2;
+    rules.count_haploid = size % 2 == 1;
     EvidenceVerdict verdict;
     judge_variant(line, pos, header, rules, verdict);
     return 0;

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MalformedLines malformed;
     LineReader reader(vcf, 1);
     haplo::VariantTable table =
-        haplo::read_variants(reader, {haplo::LineFilter{chromosome, start_bound, end_bound}}, malformed);
+        haplo::read_variants(reader, {haplo::LineFilter{chromosome, start_bound, end_bound}}, malformed, size % 2 == 0);
     if (table.kept.size() != 1) abort();
     if (!cut.usable[0] || !table.format_found) return 0;
     std::vector<char> not_applied(table.variants.size(), 0);

@@ -42,11 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (columns.size() < 5) abort();
             return columns[4].size() <= 1 && columns[3].size() <= 1;
         };
-        size_t kept = 0;
-        hooks.keep = [&](const std::vector<std::string_view>&) { ++kept; };
+        hooks.keep = [](const std::vector<std::string_view>&, LocusText& out) { out.letters.push_back('k'); };
         read_genotype_table(path, 1, RegionWindow(bounds[0], bounds[1], bounds[2]), hooks, table, console);
         table.genotypes.seal();
-        if (kept != table.genotypes.loci()) abort();
+        if (table.letters.size() != table.genotypes.loci()) abort();
         walk(table);
     }
     // arlequin's and genepop's reading.
@@ -57,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         settings.vstart = bounds[1];
         settings.vend = bounds[2];
         GenotypeTable table;
-        size_t positions = 0;
-        read_genotype_table_by_position(settings, table, console, [&](std::string_view) { ++positions; });
+        Console quiet = fuzz::quiet_console();
+        OutputFile positions(quiet, 1, fuzz::scratch_dir() + "/positions.txt");
+        read_genotype_table_by_position(settings, table, console, &positions);
         table.genotypes.seal();
-        if (positions != table.genotypes.loci()) abort();
         walk(table);
     }
     return 0;

@@ -4,7 +4,9 @@
 #   - each gathered VCF holds the same header and the same data lines, in
 #     the same order;
 #   - the merged statistics report equals the single report;
-#   - after one region's output is deleted, a rerun recomputes that region only.
+#   - after one region's output is deleted, a rerun recomputes that region only;
+#   - run from a folder of the user's own, it takes paths from there and finds
+#     alleq by itself; a bad input gets an error that names the fix.
 # usage: workflow_test.sh ALLEQ_BINARY REPOSITORY_ROOT
 set -euo pipefail
 alleq=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -15,29 +17,9 @@ cd "$work"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-# A cohort of three chromosomes: the example calls, with chr2 copied as chr3.
-{
-  grep '^##' "$root/examples/calls.vcf" | grep -v '^##contig'
-  printf '##contig=<ID=chr1,length=100000>\n##contig=<ID=chr2,length=200000>\n##contig=<ID=chr3,length=200000>\n'
-  grep '^#C' "$root/examples/calls.vcf"
-  grep -v '^#' "$root/examples/calls.vcf"
-  grep -v '^#' "$root/examples/calls.vcf" | awk -F'\t' -v OFS='\t' '$1=="chr2" {$1="chr3"; print}'
-} > cohort.vcf
-bgzip -c cohort.vcf > cohort.vcf.gz
-tabix -p vcf cohort.vcf.gz
-
-# The single-process chain on the whole file.
-mkdir single && cp cohort.vcf single/
-(
-  cd single
-  "$alleq" hfilter input=cohort.vcf --quiet >/dev/null
-  "$alleq" filter input=cohort.hfilter.vcf tag=PASS --quiet >/dev/null
-  "$alleq" checkad input=cohort.hfilter.filter.vcf --quiet >/dev/null
-  "$alleq" checkpl input=cohort.hfilter.filter.ad.vcf --quiet >/dev/null
-  "$alleq" evidence input=cohort.hfilter.filter.ad.pl.vcf --quiet >/dev/null
-  "$alleq" filter input=cohort.hfilter.filter.ad.pl.evid.vcf --quiet >/dev/null
-  "$alleq" statistics input=cohort.hfilter.filter.ad.pl.evid.filter.vcf --quiet >/dev/null
-)
+. "$root/tests/workflow/cohort.sh"
+make_cohort "$root"
+single_chain "$alleq"
 
 run_workflow() {
   snakemake -s "$root/workflow/Snakefile" --directory "$work" --cores 2 --quiet --rerun-triggers mtime \
@@ -45,24 +27,46 @@ run_workflow() {
     || { cat "$work/snakemake.log"; fail "snakemake failed (outdir $1, chunk_size $2)"; }
 }
 
-compare_vcf() {  # gathered.vcf.gz single.vcf
-  cmp <(zcat "$1") "$2" || fail "$1 differs from $2"
+# The workflow from any folder. A copy of the repository whose build/alleq is
+# the binary under test, a project folder beside it, and PATH without alleq.
+path_without_alleq=$(tr : '\n' <<<"$PATH" | while read -r dir; do [ -x "$dir/alleq" ] || printf '%s:' "$dir"; done)
+mkdir -p repo/build project on-path
+cp -r "$root/workflow" repo/
+ln -s "$alleq" repo/build/alleq
+ln -s "$alleq" on-path/alleq
+ln -s "$alleq" given-alleq
+cp cohort.vcf.gz project/unindexed.vcf.gz
+
+dry_run() {  # PATH, then --config words: the dry run's commands or its error
+  (cd project && PATH=$1 snakemake -s ../repo/workflow/Snakefile -n -p --cores 1 --config outdir=dry "${@:2}" 2>&1) || true
+}
+expect_line() {  # line, output
+  grep -qxF -- "$1" <<<"$2" || { echo "$2"; fail "no line: $1"; }
 }
 
-check_results() {  # outdir
-  compare_vcf "$1/cohort.clean.vcf.gz" single/cohort.hfilter.filter.ad.pl.evid.filter.vcf
-  compare_vcf "$1/cohort.rejected.vcf.gz" single/cohort.hfilter.filter.ad.pl.evid.rejected.vcf
-  compare_vcf "$1/cohort.monomorphic.vcf.gz" single/cohort.hfilter.filter.ad.pl.evid.monomorphic.vcf
-  [ -s "$1/cohort.clean.vcf.gz.tbi" ] || fail "$1: gathered VCF not indexed"
-  cmp "$1/cohort.clean.stat.txt" single/cohort.hfilter.filter.ad.pl.evid.filter.stat.txt \
-    || fail "$1: merged statistics differ"
-}
+# One region per chromosome, run as a user runs it from a project folder: the
+# input named from there, alleq found in build/ beside the workflow.
+(cd project && PATH=$path_without_alleq snakemake -s ../repo/workflow/Snakefile --cores 2 --quiet \
+   --config input=../cohort.vcf.gz chunk_size=0 >"$work/snakemake.log" 2>&1) \
+  || { cat "$work/snakemake.log"; fail "snakemake failed from the project folder"; }
+check_gathered project/results
 
-# One region per chromosome, then chunks of 50 kb: 2 + 4 + 4, some of them empty.
-run_workflow per-chromosome 0
-check_results per-chromosome
+# Which alleq: alleq= first, then PATH, then build/alleq; the input's errors name the fix.
+hfilter="hfilter input=../cohort.vcf.gz output=dry/regions/r00001/cohort.hfilter.vcf chr=chr1 start=0 end=0"
+expect_line "$work/on-path/alleq $hfilter" "$(dry_run "$work/on-path:$PATH" input=../cohort.vcf.gz | sed 's/ QD=.*//')"
+expect_line "$work/given-alleq $hfilter" \
+  "$(dry_run "$work/on-path:$PATH" input=../cohort.vcf.gz alleq=../given-alleq | sed 's/ QD=.*//')"
+rm repo/build/alleq
+expect_line "alleq not found: it is not on PATH and not built in $work/repo/build/alleq; build it (make build) or give --config alleq=/path/to/alleq" \
+  "$(dry_run "$path_without_alleq" input=../cohort.vcf.gz)"
+expect_line "../cohort.vcf is not bgzip-compressed: run 'bgzip -k ../cohort.vcf', then 'tabix -p vcf ../cohort.vcf.gz', and give input=../cohort.vcf.gz" \
+  "$(dry_run "$work/on-path:$PATH" input=../cohort.vcf)"
+expect_line "unindexed.vcf.gz needs a tabix (.tbi) or CSI (.csi) index: run 'tabix -p vcf unindexed.vcf.gz'" \
+  "$(dry_run "$work/on-path:$PATH" input=unindexed.vcf.gz)"
+
+# Chunks of 50 kb: 2 + 4 + 4, some of them empty.
 run_workflow chunked 50000
-check_results chunked
+check_gathered chunked
 regions=$(ls chunked/regions | wc -l)
 [ "$regions" -eq 10 ] || fail "expected 10 chunks, got $regions"
 
@@ -74,6 +78,6 @@ rm -r chunked/regions/"$victim"
 run_workflow chunked 50000
 changed=$(find chunked/regions -type f -newermt '2000-01-02' | cut -d/ -f3 | sort -u)
 [ "$changed" = "$victim" ] || fail "rerun touched regions: $(echo $changed)"
-check_results chunked
+check_gathered chunked
 
 echo "workflow: 1 passed, 0 failed"

@@ -134,6 +134,46 @@ TEST(Checkad, VariantWithoutOneOfTheFiveKeysIsWrittenUnchanged) {
     }
 }
 
+// depth=ad: the sum of AD is the depth of both rules; DP is not read, and a
+// DP that is "." or absent from FORMAT leaves the call to be judged.
+TEST(Checkad, DepthFromAdReplacesDp) {
+    const DepthCheck from_ad{8, 0.2f, true};
+    const struct {
+        const char* format;
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"GT:AD:DP:GQ:PL", "0/1:4,12:22:99:300,0,90", "0/1:4,12:22:99:300,0,90"},  // 4/16, not 4/22
+        {"GT:AD:DP:GQ:PL", "0/1:3,17:.:99:300,0,200", "./1:3,17:.:99:300,0,200"},  // 3/20
+        {"GT:AD:DP:GQ:PL", "0/1:1,3,16:.:99:300,0,200", "./1:1,3,16:.:99:300,0,200"},  // 1/20
+        {"GT:AD:DP:GQ:PL", "1/1:0,7:30:21:250,21,0", "1/.:0,7:30:21:250,21,0"},    // 7 below alpha
+        {"GT:AD:DP:GQ:PL", "1/1:0,8:5:24:250,24,0", "1/1:0,8:5:24:250,24,0"},
+        {"GT:AD:DP:GQ:PL", "0/0:0,0::9:0,9,90", "0/.:0,0::9:0,9,90"},            // a sum of 0, as DP 0
+        {"GT:AD:DP:GQ:PL", "0/1:3,x:20:99:300,0,200", "0/1:3,x:20:99:300,0,200"},  // no sum: left as it is
+        {"GT:AD:DP:GQ:PL", "1/1:0,7,.:30:21:250,21,0", "1/1:0,7,.:30:21:250,21,0"},
+        {"GT:AD:GQ:PL", "0/0:7,0:21:0,21,210", "0/.:7,0:21:0,21,210"},
+        {"GT:AD:GQ:PL", "0/1:9,9:99:250,0,250", "0/1:9,9:99:250,0,250"},
+    };
+    for (const auto& c : cases) {
+        const Judged result = judge(variant_line(c.format, {c.in}), kNames, from_ad);
+        EXPECT_FALSE(result.lacks_keys) << c.in;
+        EXPECT_EQ(result.line, variant_line(c.format, {c.out})) << c.in;
+    }
+    // GQ and PL are still needed.
+    EXPECT_TRUE(judge(variant_line("GT:AD:GQ", {"0/0:7,0:21"}), kNames, from_ad).lacks_keys);
+}
+
+// Calls of one allele are counted, "." (no call) is not; neither is judged.
+TEST(Checkad, SingleAlleleCallsAreCountedAndLeftAsRead) {
+    const std::string line = variant_line("GT:AD:DP:GQ:PL", {"1:0,5:5:15:150,0", "0:3,0:3:9:0,90", ".:.:.:.:."});
+    const Judged result = judge(line);
+    EXPECT_EQ(result.line, line);
+    EXPECT_EQ(result.single_allele, 2);
+    EXPECT_EQ(judge(variant_line("GT:AD:DP:GQ:PL", {"0/1:3,17:20:99:300,0,200", "./.:.:.:.:.", "1|1:0,5:5:15:150,15,0"}))
+                  .single_allele,
+              0);
+}
+
 TEST(Checkad, LineWithoutTheFormatColumnIsReportedAsTooShort) {
     const Judged result = judge("chr1\t1234\t.\tA\tC\t50\tPASS\t.");
     EXPECT_TRUE(result.too_few_columns);
@@ -156,16 +196,16 @@ TEST(Checkad, AReusedResultKeepsNothingOfTheLastVariant) {
     const std::string unchanged = variant_line("GT:AD:DP:GQ:PL", {"0/1:4,16:20:99:300,0,200"});
     const std::string short_line = "chr1\t1234";
     Result result;
-    genotype_rewrite::rewrite_variant(engine::Variant<Header>{1, 1234, changed, &header}, DepthCheck{8, 0.2f}, result);
+    genotype_rewrite::rewrite_variant(changed, 1234, header, DepthCheck{8, 0.2f}, result);
     ASSERT_EQ(result.missing, 1);
-    genotype_rewrite::rewrite_variant(engine::Variant<Header>{2, 1234, unchanged, &header}, DepthCheck{8, 0.2f}, result);
+    genotype_rewrite::rewrite_variant(unchanged, 1234, header, DepthCheck{8, 0.2f}, result);
     EXPECT_EQ(result.line, unchanged);
     EXPECT_EQ(result.change_log, "");
     EXPECT_EQ(result.missing, 0);
-    genotype_rewrite::rewrite_variant(engine::Variant<Header>{3, 1234, short_line, &header}, DepthCheck{8, 0.2f}, result);
+    genotype_rewrite::rewrite_variant(short_line, 1234, header, DepthCheck{8, 0.2f}, result);
     EXPECT_TRUE(result.too_few_columns);
     EXPECT_FALSE(result.written);
-    genotype_rewrite::rewrite_variant(engine::Variant<Header>{4, 1234, changed, &header}, DepthCheck{8, 0.2f}, result);
+    genotype_rewrite::rewrite_variant(changed, 1234, header, DepthCheck{8, 0.2f}, result);
     EXPECT_FALSE(result.too_few_columns);
     EXPECT_EQ(result.line, variant_line("GT:AD:DP:GQ:PL", {"./1:3,17:20:99:300,0,200"}));
 }

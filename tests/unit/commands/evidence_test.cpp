@@ -141,6 +141,60 @@ TEST(Evidence, EdgeCasesWholeLine) {
     }
 }
 
+// The counts behind the warnings: single-allele calls that reach no tally
+// (a "." without AD or DP is two missing alleles, as before), and
+// heterozygous calls of enough depth whose two AD values miss part of it.
+TEST(Evidence, CallsTheRulesDoNotUseAreCounted) {
+    const struct {
+        const char* name;
+        std::vector<std::string> samples;
+        bool depth_from_ad;
+        bool count_haploid;
+        int single_allele;
+        int depth_mismatch;
+    } cases[] = {
+        {"single alleles", {"1:0,9:9", ".:5,5:10", ".:.:.", "0/1/1:5,5:10", "0/0:9,0:9"}, false, false, 2, 0},
+        {"single alleles counted", {"1:0,9:9", ".:5,5:10", ".:.:."}, false, true, 0, 0},
+        // DP 10 is below mincov: no evidence whatever AD says.
+        {"AD short of DP", {"0/1:5,5:20", "0/1:3,3:10", "0/1:6,6:12", "1/1:0,9:20"}, false, false, 0, 1},
+        {"AD short of DP, depth from AD", {"0/1:5,5:20", "0/1:3,3:10", "0/1:6,6:12"}, true, false, 0, 0},
+        {"reads on a third allele, depth from AD", {"0/1:6,6,2:.", "0/1:6,6,0:."}, true, false, 0, 1},
+    };
+    for (const auto& c : cases) {
+        EvidenceRules rules;
+        rules.depth_from_ad = c.depth_from_ad;
+        rules.count_haploid = c.count_haploid;
+        EvidenceVerdict verdict;
+        judge(data_line("G,T", "GT:AD:DP", c.samples), static_cast<int>(c.samples.size()), rules, verdict);
+        EXPECT_EQ(verdict.counts.single_allele, c.single_allele) << c.name;
+        EXPECT_EQ(verdict.counts.depth_mismatch, c.depth_mismatch) << c.name;
+    }
+}
+
+// depth=ad reads no DP: a sample whose DP is "." is judged, a FORMAT
+// without DP is not rejected, and an AD value that is no number leaves the
+// depth unknown (two missing alleles, as an unreadable DP does).
+TEST(Evidence, DepthFromAdNeedsNoDp) {
+    EvidenceRules rules;
+    rules.depth_from_ad = true;
+    const struct {
+        const char* format;
+        const char* sample;
+        const char* info;
+    } cases[] = {
+        {"GT:AD:DP", "0/1:6,6:.", "SINGLETON=1,1;EVIDENCE=1,1;HOMOZYGOUS=0,0;FREQ=0.500000,0.500000;MISS=0.000000"},
+        {"GT:AD", "1/1:0,12", "SINGLETON=0,0;EVIDENCE=0,1;HOMOZYGOUS=0,1;FREQ=0.000000,1.000000;MISS=0.000000"},
+        {"GT:AD", "0/1:6,x", "SINGLETON=0,0;EVIDENCE=0,0;HOMOZYGOUS=0,0;FREQ=0.000000,0.000000;MISS=1.000000"},
+    };
+    for (const auto& c : cases) {
+        EvidenceVerdict verdict;
+        judge(data_line("G", c.format, {c.sample}), 1, rules, verdict);
+        ASSERT_EQ(verdict.file, EvidenceFile::Main) << c.sample;
+        const std::string info(verdict.line.substr(verdict.line.find("SINGLETON")));
+        EXPECT_EQ(info.substr(0, info.find('\t')), c.info) << c.sample;
+    }
+}
+
 TEST(Evidence, FormatWithoutAllThreeKeysIsRejectedAsRead) {
     for (const char* format : {"GT:DP", "GT:AD", "AD:DP", "gt:AD:DP"}) {
         const std::string line = data_line("G", format, {"0/1:10,10:20"});

@@ -79,7 +79,7 @@ TEST_F(FastaTest, HaplotypesFromSmallCases) {
          ">S1_h1\n" + ref + "\n>S1_h2\nACGTAGGTACGTACGTACGT\n>S2_h1\nACGTAGGTACGTACGTACGT\n>S2_h2\n" + ref + "\n", {}},
         {"unphased, haploid and missing genotypes leave both haplotypes", kReference,
          h + "chr1\t5\t.\tA\tG\t.\t.\t.\tGT\t0/1\t1\nchr1\t7\t.\tG\tT\t.\t.\t.\tGT\t./.\t.\n", "", "1", "20",
-         two_refs, {}},
+         two_refs, {"1 unphased genotype left the reference bases"}},
         {"codes naming no allele (., beyond ALT, 01, ALT .) leave the reference", kReference,
          h + "chr1\t5\t.\tA\tG\t.\t.\t.\tGT:DP\t.|1:3\t2|01\nchr1\t7\t.\tG\t.\t.\t.\t.\tGT\t1|1\t1|1\n", "", "1",
          "20", ">S1_h1\n" + ref + "\n>S1_h2\nACGTGCGTACGTACGTACGT\n>S2_h1\n" + ref + "\n>S2_h2\n" + ref + "\n", {}},

@@ -36,7 +36,7 @@ TEST(MissingProportion, SinglePrecisionWithSixDecimals) {
 // Two variants at one POS are kept apart, and every record (change-log lines
 // too) comes out in input order, also after a smaller POS; a line without
 // the FORMAT column is counted, not written.
-TEST(RewriteCommand, RecordsKeepTheirInputOrder) {
+TEST(RewriteStep, RecordsKeepTheirInputOrder) {
     test_support::ScratchDir dir;
     const std::string header =
         "##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tS1\tS2\n";
@@ -46,24 +46,21 @@ TEST(RewriteCommand, RecordsKeepTheirInputOrder) {
                       "chr1\t1234\t.\tA\tG\t50\tPASS\t.\tGT:AD:DP:GQ:PL\t1/1:0,7:7:21:250,21,0\t0/1:1,19:20:99:300,0,200\n"
                       "chr1\t1300\t.\tA\tC\t50\tPASS\n"
                       "chr1\t1000\t.\tA\tT\t50\tPASS\t.\tGT:AD:DP:GQ:PL\t0/0:3,0:3:9:0,9,90\t1/1:0,30:30:90:900,90,0\n");
-    for (int buffer : {1, 500}) {
-        SCOPED_TRACE(buffer);
+    for (size_t block_size : {size_t{1}, engine::kBlockSize}) {
+        SCOPED_TRACE(block_size);
         Console console;
         console.set_quiet(true);
         Settings settings;
         OutputSet outputs({dir.path("out.vcf"), dir.path("out.vcf.log")}, 1, console);
         ASSERT_TRUE(outputs.create());
-        genotype_rewrite::RewriteCommand<DepthCheck> command(settings, DepthCheck{8, 0.2f}, outputs.file(0),
-                                                             outputs.file(1));
+        const std::unique_ptr<CheckingStep> step = make_checkad_step(settings, outputs.file(1));
         engine::Options options;
-        options.buffer = buffer;
+        options.block_size = block_size;
         options.threads = 3;
-        LineReader reader(input, 1, &command.window());
-        const engine::Outcome outcome = engine::run_variants(command, reader, options, console);
+        LineReader reader(input, 1);
+        const engine::Outcome outcome = run_steps({step.get()}, &outputs.file(0), reader, options, console);
         ASSERT_TRUE(outputs.commit());
         EXPECT_EQ(outcome.variants, 4);
-        EXPECT_EQ(command.samples(), 2);
-        EXPECT_EQ(command.missing(), 4);
         EXPECT_EQ(test_support::read_file(dir.path("out.vcf")),
                   header +
                       "chr1\t1234\t.\tA\tC\t50\tPASS\t.\tGT:AD:DP:GQ:PL\t./1:3,17:20:99:300,0,200\t0/0:9,0:9:27:0,27,90\n"
@@ -74,7 +71,8 @@ TEST(RewriteCommand, RecordsKeepTheirInputOrder) {
                   "1234\tS1\t1/1:0,7:7:21:250,21,0\t1/.\n"
                   "1234\tS2\t0/1:1,19:20:99:300,0,200\t./1\n"
                   "1000\tS1\t0/0:3,0:3:9:0,9,90\t0/.\n");
-        command.malformed().report(console);
+        step->print_summary(console, 2);
+        report_step(*step, console);
         EXPECT_EQ(console.warnings(), std::vector<std::string>{"1 data line skipped: too few columns"});
         EXPECT_EQ(console.status(), 0);
     }

@@ -15,15 +15,16 @@ struct Judged {
     std::string change_log;
     int missing;
     bool lacks_keys;
+    int single_allele;
 };
 
-// Judges `line` (a string: a NUL follows its text, as in the engine's copy)
-// at position `pos` under the header columns `names` (FORMAT the ninth).
+// Judges `line` at position `pos` under the header columns `names` (FORMAT
+// the ninth).
 template <class Check>
 Judged judge_rewrite(const std::string& line, const std::vector<std::string>& names, int pos, const Check& check) {
     const genotype_rewrite::Header header{genotype_rewrite::SampleNames(names), 8};
     genotype_rewrite::Result result;
-    genotype_rewrite::rewrite_variant(engine::Variant<genotype_rewrite::Header>{1, pos, line, &header}, check, result);
+    genotype_rewrite::rewrite_variant(line, pos, header, check, result);
     return {result.written, result.too_few_columns, result.written ? std::string(result.line) : std::string(),
-            result.change_log, result.missing, result.lacks_keys};
+            result.change_log, result.missing, result.lacks_keys, result.single_allele};
 }

@@ -69,4 +69,37 @@ TEST(LineReader, AFailedReadWarnsAndFailsTheRun) {
     EXPECT_EQ(console.status(), 1);
 }
 
+// Text without a column header line is not a VCF, whatever else it holds;
+// a header without data lines is a valid empty VCF. Other text (BED, FASTA,
+// population files) is not judged.
+TEST(LineReader, AVcfWithoutColumnHeaderFailsTheRun) {
+    const struct {
+        const char* content;
+        InputKind kind;
+        bool not_a_vcf;
+    } cases[] = {
+        {"", InputKind::Vcf, true},
+        {"hello\nworld\n", InputKind::Vcf, true},
+        {"##fileformat=VCFv4.2\nchr1\t1\t.\tA\tC\n", InputKind::Vcf, true},
+        {"#chrom\tpos\n", InputKind::Vcf, true},
+        {"##fileformat=VCFv4.2\n#CHROM\tPOS\n", InputKind::Vcf, false},
+        {"#CHROM\tPOS", InputKind::Vcf, false},
+        {"hello\n", InputKind::Text, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        test_support::ScratchDir dir;
+        Console console;
+        LineReader reader(dir.write("in.vcf", c.content), 1, nullptr, c.kind);
+        std::string_view line;
+        while (reader.next(line)) {
+        }
+        report_unreadable_input(reader, "in.vcf", console);
+        const std::vector<std::string> expected =
+            c.not_a_vcf ? std::vector<std::string>{"No column header line in in.vcf: not a VCF"} : std::vector<std::string>{};
+        EXPECT_EQ(console.warnings(), expected);
+        EXPECT_EQ(console.status(), c.not_a_vcf ? 1 : 0);
+    }
+}
+
 }  // namespace

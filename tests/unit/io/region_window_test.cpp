@@ -20,7 +20,14 @@ TEST(RegionWindow, BoundsAndVerdicts) {
     // Without a chromosome, a later one may still hold lines inside the bounds.
     EXPECT_EQ(judge(window, "c", "201"), WindowVerdict::Skip);
     EXPECT_EQ(judge(window, "c", "abc"), WindowVerdict::BadPosition);
-    EXPECT_EQ(judge(window, "c", "99999999999"), WindowVerdict::BadPosition);
+    // Positions are 64-bit: past 2^31 is a position, past 2^63 - 1 is none.
+    EXPECT_EQ(judge(window, "c", "99999999999"), WindowVerdict::Skip);
+    EXPECT_EQ(judge(window, "c", "9223372036854775808"), WindowVerdict::BadPosition);
+    RegionWindow past_31_bits("", "2147483647", "4294967296");
+    EXPECT_EQ(judge(past_31_bits, "c", "2147483646"), WindowVerdict::Skip);
+    EXPECT_EQ(judge(past_31_bits, "c", "2147483648"), WindowVerdict::Use);
+    EXPECT_EQ(judge(past_31_bits, "c", "4294967296"), WindowVerdict::Use);
+    EXPECT_EQ(judge(past_31_bits, "c", "4294967297"), WindowVerdict::Skip);
     EXPECT_EQ(window.judge({"c"}), WindowVerdict::BadPosition);
 
     RegionWindow chromosome("chr2", "0", "500");
@@ -34,8 +41,9 @@ TEST(RegionWindow, BoundsAndVerdicts) {
 }
 
 TEST(RegionWindow, BoundReadings) {
-    const struct { const char* text; int bound; } cases[] = {
-        {"0", 0}, {"00", 0}, {"-5", -5}, {"abc", 0}, {"200x", 200}, {"", 0}, {"99999999999", 0},
+    const struct { const char* text; int64_t bound; } cases[] = {
+        {"0", 0}, {"00", 0}, {"-5", -5}, {"abc", 0}, {"200x", 200}, {"", 0}, {"99999999999", 99999999999},
+        {"9223372036854775807", INT64_MAX}, {"9223372036854775808", 0}, {"-9223372036854775808", INT64_MIN},
     };
     for (const auto& c : cases) EXPECT_EQ(RegionWindow::bound_from_text(c.text), c.bound) << c.text;
     RegionWindow negative("", "-5", "0");

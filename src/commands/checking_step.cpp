@@ -1,0 +1,24 @@
+#include "commands/checking_step.h"
+
+#include "run/console.h"
+
+void report_step(const CheckingStep& step, Console& console) {
+    step.malformed().report(console);
+    for (const std::string& note : step.notes()) console.warn(note);
+}
+
+engine::Options engine_options(const Settings& settings, engine::Progress progress) {
+    engine::Options options;
+    options.threads = settings.v_threads;
+    options.buffer = settings.buffer;
+    options.progress = progress;
+    return options;
+}
+
+engine::Outcome run_steps(const std::vector<CheckingStep*>& steps, OutputFile* output, LineReader& reader,
+                          const engine::Options& options, Console& console) {
+    engine::StepChain chain(std::vector<engine::Step*>(steps.begin(), steps.end()), output);
+    const engine::Outcome outcome = engine::run_blocks(chain, reader, options, console);
+    chain.finish();
+    return outcome;
+}
