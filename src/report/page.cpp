@@ -150,7 +150,7 @@ void summary_section(std::string& out, const Cohort& cohort, const Summary& summ
     out += "<section id=\"summary\"><h2>Summary</h2>\n<table class=\"facts\"><tbody>\n";
     std::string words;
     for (const std::string& word : summary.command_line) words += (words.empty() ? "" : " ") + quoted(word);
-    const size_t samples = cohort.samples().size();
+    const size_t samples = cohort.sample_count();
     auto fact = [&out](const std::string& name, const std::string& value) {
         out += "<tr><th>" + name + "</th><td>" + value + "</td></tr>\n";
     };
