@@ -35,6 +35,14 @@ bool read_info_depth(std::string_view info, uint64_t& depth) {
     return false;
 }
 
+// `values` becomes `count` copies of `value`. The per-site arrays keep their
+// size from line to line: they are refilled in place, without a call.
+template <class T>
+void refill(std::vector<T>& values, size_t count, T value) {
+    if (values.size() != count) values.resize(count);
+    std::fill(values.begin(), values.end(), value);
+}
+
 }  // namespace
 
 void Site::read(std::string_view line, const Layout& layout, std::vector<std::string_view>& fields) {
@@ -80,12 +88,12 @@ void Site::begin(const Layout& layout, const std::vector<std::string_view>& fiel
     // Room for REF and one ALT from the start; more alleles grow it.
     seen_alleles_ = 0;
     const size_t room = declared_alleles_ > 1 ? 2 : 1;
-    copies_.assign(room * slots_, 0);
-    homozygous_.assign(room * slots_, 0);
-    heterozygous_.assign(room * slots_, 0);
-    carrier_.assign(room, 0);
-    individuals_.assign(slots_, 0);
-    not_diploid_.assign(slots_, 0);
+    refill(copies_, room * slots_, 0u);
+    refill(homozygous_, room * slots_, 0u);
+    refill(heterozygous_, room * slots_, 0u);
+    refill(carrier_, room, 0u);
+    refill(individuals_, slots_, 0u);
+    refill(not_diploid_, slots_, uint8_t{0});
 }
 
 void Site::grow_alleles(size_t alleles) {
@@ -197,7 +205,7 @@ void Site::finish() {
 
     // Lone copies per allele, then every copy: two per homozygous and one
     // per heterozygous individual besides them.
-    lone_copies_.assign(seen_alleles_, 0);
+    refill(lone_copies_, seen_alleles_, 0u);
     for (size_t a = 0; a < seen_alleles_; ++a)
         for (size_t slot = 0; slot < slots_; ++slot) lone_copies_[a] += copies_[a * slots_ + slot];
     fold_cells();
@@ -235,10 +243,10 @@ void Site::finish() {
 
 void Site::finish_populations() {
     const size_t populations = slots_ - 1;
-    population_used_.assign(populations, 0);
-    observed_.assign(populations, 0.0);
-    expected_.assign(populations, 0.0);
-    private_.assign(populations, 0);
+    refill(population_used_, populations, uint8_t{0});
+    refill(observed_, populations, 0.0);
+    refill(expected_, populations, 0.0);
+    refill(private_, populations, 0u);
     if (populations == 0) return;
 
     // An allele seen in exactly one population is private to it.
@@ -257,9 +265,9 @@ void Site::finish_populations() {
     // and the share of individuals heterozygous with it, among the
     // individuals with both alleles called; and the allele a population is
     // fixed for, if any (-1).
-    frequency_.assign(populations * seen_alleles_, 0.0);
-    heterozygous_share_.assign(populations * seen_alleles_, 0.0);
-    fixed_.assign(populations, -1);
+    refill(frequency_, populations * seen_alleles_, 0.0);
+    refill(heterozygous_share_, populations * seen_alleles_, 0.0);
+    refill(fixed_, populations, -1);
     for (size_t p = 0; p < populations; ++p) {
         const uint32_t n = individuals_[p];
         if (n == 0 || not_diploid_[p]) continue;
@@ -289,9 +297,9 @@ void Site::finish_populations() {
 void Site::finish_pairs() {
     const size_t populations = slots_ - 1;
     const size_t pairs = populations * (populations > 0 ? populations - 1 : 0) / 2;
-    pair_used_.assign(pairs, 0);
-    pair_a_.assign(pairs, 0.0);
-    pair_abc_.assign(pairs, 0.0);
+    refill(pair_used_, pairs, uint8_t{0});
+    refill(pair_a_, pairs, 0.0);
+    refill(pair_abc_, pairs, 0.0);
     const size_t alleles = seen_alleles_;
     // With two alleles both give the same terms: the first one counts twice.
     const size_t terms = alleles == 2 ? 1 : alleles;
