@@ -1,5 +1,6 @@
 // alleq: one program, eleven commands chosen by the first word.
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
             word = words.erase(word);
         }
     }
-    const Settings settings = read_command_line(words, command, console);
+    Settings settings = read_command_line(words, command, console);
+    if (command && settings.no_version == 0) settings.provenance = provenance_lines(command_word, words, std::time(nullptr));
     console.set_quiet(settings.v_quiet == 1);
     // When standard output carries an output, the console is on standard
     // error from the first byte, whatever ends the run.

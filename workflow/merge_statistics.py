@@ -3,8 +3,8 @@
 
 usage: merge_statistics.py OUTPUT REPORT...   (reports in region order)
 
-General figures: the starting/ending point lines come from the first report,
-the number of samples is the largest seen (a region without variants reports
+General figures: the starting and ending points are those of the whole file
+(0, open), whatever each region's were; the number of samples is the largest seen (a region without variants reports
 0), variants and missing alleles are summed. Per-variant rows are
 concatenated in region order; per-sample rows are summed by name, written in
 byte order of the names, and the monomorphic warning is recomputed.
@@ -50,7 +50,7 @@ def parse(path):
 def merge(paths):
     reports = [parse(path) for path in paths]
     out = ["alleq::statistics", "General info"]
-    out += reports[0]["points"] if reports else []
+    out += ["Starting point: 0", "Ending point: 0"]
     out.append("Number of samples: %d" % max((r["samples"] for r in reports), default=0))
     out.append("Number of variants: %d" % sum(r["variants"] for r in reports))
     out.append("Number of missing alleles: %d" % sum(r["missing"] for r in reports))

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "io/region_window.h"
 #include "run/console.h"
@@ -69,6 +70,11 @@ const OptionWord kOptions[] = {
     int_option("--quiet", &Settings::v_quiet, Reading::Flag),
     int_option("--info", &Settings::keep_info, Reading::Flag),
     text_option("steps=", &Settings::steps),
+    int_option("--no-version", &Settings::no_version, Reading::Flag),
+    text_option("log=", &Settings::log_file),
+    text_option("rejected=", &Settings::rejected_file),
+    text_option("monomorphic=", &Settings::monomorphic_file),
+    text_option("markers=", &Settings::markers_file),
     choice_option("depth=", &Settings::depth, kDepthValues),
     choice_option("haploid=", &Settings::haploid, kHaploidValues),
     choice_option("unphased=", &Settings::unphased, kUnphasedValues),
@@ -136,20 +142,26 @@ void note_partial_number(const OptionWord& option, const std::string& value, con
 
 // region=chr:start-end (or chr, or chr:start-, with digits grouped by
 // commas or not): chr=, start= and end= at once. A name whose last ":" is
-// not followed by positions is a chromosome name as a whole.
-void read_region(const std::string& value, Settings& settings) {
+// not followed by positions is a chromosome name as a whole, with a warning
+// (region=20:1-4Mb would otherwise find nothing, unseen).
+void read_region(const std::string& value, Settings& settings, Console& console) {
     settings.v_chr = value;
     settings.vstart = "0";
     settings.vend = "0";
     const size_t colon = value.rfind(':');
-    if (colon == std::string::npos || colon + 1 == value.size()) return;
+    if (colon == std::string::npos) return;
+    auto whole_name = [&] {
+        console.warn("region=" + value + ": read as the chromosome " + value +
+                     " (chr:start-end takes positions in digits, grouped by commas or not)");
+    };
+    if (colon + 1 == value.size()) return whole_name();
     std::string positions[2];
     int part = 0;
     for (size_t i = colon + 1; i < value.size(); ++i) {
         const char c = value[i];
         if (c >= '0' && c <= '9') positions[part] += c;
         else if (c == '-' && part == 0) part = 1;
-        else if (c != ',') return;
+        else if (c != ',') return whole_name();
     }
     settings.v_chr = value.substr(0, colon);
     if (!positions[0].empty()) settings.vstart = positions[0];
@@ -216,7 +228,7 @@ void apply(const OptionWord& option, const std::string& value, Settings& setting
             if (!set_threshold(option, settings, value, console)) return;
             break;
         case Reading::Region:
-            read_region(value, settings);
+            read_region(value, settings, console);
             break;
         case Reading::Flag:
             settings.*option.integer = 1;
@@ -257,5 +269,26 @@ Settings read_command_line(const std::vector<std::string>& words, const Command*
         }
         if (option) apply(*option, word.substr(value_at), settings, console);
     }
+    // A window that ends before it starts holds nothing.
+    const int64_t start = RegionWindow::bound_from_text(settings.vstart);
+    const int64_t end = RegionWindow::bound_from_text(settings.vend);
+    if (start > 0 && end > 0 && start > end)
+        console.warn("start=" + std::to_string(start) + " is above end=" + std::to_string(end) +
+                     ": the window holds no position");
     return settings;
+}
+
+std::vector<std::string> provenance_lines(const std::string& command_word, const std::vector<std::string>& words,
+                                          std::time_t now) {
+    // As the field's tools write it: the command and its words, then the
+    // local date and time; a byte that would break the header line is a space.
+    std::string given = command_word;
+    for (const std::string& word : words) given += " " + word;
+    for (char& c : given)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    char date[128] = "";
+    std::tm local {};
+    if (localtime_r(&now, &local)) std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Z %Y", &local);
+    const std::string prefix = std::string("##") + Program_name + "_" + command_word;
+    return {prefix + "Version=" + Program_version, prefix + "Command=" + given + "; Date=" + date};
 }

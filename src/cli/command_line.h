@@ -1,6 +1,7 @@
 // Reading the words of the command line into the run's settings.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -16,3 +17,10 @@ class Console;
 // no option it reads is ignored with a warning. Notes (a value not wholly a
 // number, a lowered delta, an unreadable threshold) go to the warnings.
 Settings read_command_line(const std::vector<std::string>& words, const Command* command, Console& console);
+
+// The two lines a VCF written by `command_word` carries before its column
+// header line: "##alleq_<command>Version=..." and
+// "##alleq_<command>Command=<the words as given>; Date=<local time, as date
+// prints it>".
+std::vector<std::string> provenance_lines(const std::string& command_word, const std::vector<std::string>& words,
+                                          std::time_t now);

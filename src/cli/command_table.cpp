@@ -71,7 +71,12 @@ void show_command_help(const Command& command, const Settings& settings, Console
     console.print_warnings();
 }
 
-bool writes_to_standard_output(const Settings& settings) { return is_standard_output(settings.v_output); }
+bool writes_to_standard_output(const Settings& settings) {
+    for (const std::string* path : {&settings.v_output, &settings.log_file, &settings.rejected_file,
+                                    &settings.monomorphic_file, &settings.markers_file})
+        if (!path->empty() && is_standard_output(*path)) return true;
+    return false;
+}
 
 namespace {
 

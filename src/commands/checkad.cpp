@@ -91,11 +91,12 @@ std::vector<HelpOption> help_checkad(const Settings& settings) {
         {
             {"input", "the input VCF file [mandatory]"},
             {"output", "the VCF file to be created"},
+            kLogHelp,
         },
         checkad_option_help(settings),
         window_help(),
         batch_help(settings),
-        {kQuietHelp, depth_help(settings)},
+        {kQuietHelp, kNoVersionHelp, depth_help(settings)},
     });
 }
 
@@ -118,7 +119,7 @@ const Command checkad_command = {
     "checkad",
     "introduce missing alleles on unbalanced genotypes",
     CommandFamily::Checking,
-    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "alpha=", "delta=", "buffer=", "depth="},
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "log=", "alpha=", "delta=", "buffer=", "depth="},
     {{&Settings::v_input, kInputMissing}},
     ".ad.vcf",
     help_checkad,

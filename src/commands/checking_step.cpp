@@ -12,12 +12,14 @@ engine::Options engine_options(const Settings& settings, engine::Progress progre
     options.threads = settings.v_threads;
     options.buffer = settings.buffer;
     options.progress = progress;
+    options.chromosome = settings.v_chr;
     return options;
 }
 
-engine::Outcome run_steps(const std::vector<CheckingStep*>& steps, OutputFile* output, LineReader& reader,
+engine::Outcome run_steps(const std::vector<CheckingStep*>& steps, OutputFile* output,
+                          const std::vector<std::string>& provenance, LineReader& reader,
                           const engine::Options& options, Console& console) {
-    engine::StepChain chain(std::vector<engine::Step*>(steps.begin(), steps.end()), output);
+    engine::StepChain chain(std::vector<engine::Step*>(steps.begin(), steps.end()), output, provenance);
     const engine::Outcome outcome = engine::run_blocks(chain, reader, options, console);
     chain.finish();
     return outcome;

@@ -35,6 +35,8 @@ void report_step(const CheckingStep& step, Console& console);
 engine::Options engine_options(const Settings& settings, engine::Progress progress);
 
 // Runs the steps, in this order, over the lines of `reader`; the lines that
-// pass them all go to `output` (none: nowhere).
-engine::Outcome run_steps(const std::vector<CheckingStep*>& steps, OutputFile* output, LineReader& reader,
+// pass them all go to `output` (none: nowhere), whose header carries the
+// `provenance` lines.
+engine::Outcome run_steps(const std::vector<CheckingStep*>& steps, OutputFile* output,
+                          const std::vector<std::string>& provenance, LineReader& reader,
                           const engine::Options& options, Console& console);

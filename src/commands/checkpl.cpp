@@ -132,11 +132,12 @@ std::vector<HelpOption> help_checkpl(const Settings& settings) {
         {
             {"input", "the input VCF file [mandatory]"},
             {"output", "the VCF file to be created"},
+            kLogHelp,
         },
         checkpl_option_help(settings),
         window_help(),
         batch_help(settings),
-        {kQuietHelp},
+        {kQuietHelp, kNoVersionHelp},
     });
 }
 
@@ -158,7 +159,7 @@ const Command checkpl_command = {
     "checkpl",
     "introduce missing alleles on genotypes with low likelihood",
     CommandFamily::Checking,
-    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "gl=", "buffer="},
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "log=", "gl=", "buffer="},
     {{&Settings::v_input, kInputMissing}},
     ".pl.vcf",
     help_checkpl,

@@ -134,7 +134,7 @@ std::vector<HelpOption> help_clean(const Settings& settings) {
         },
         window_help(),
         batch_help(settings),
-        {kQuietHelp, gap, step("hfilter", "hard-filtering variants")},
+        {kQuietHelp, kNoVersionHelp, gap, step("hfilter", "hard-filtering variants")},
         hfilter_option_help(settings),
         {step("pass", "keep what passed hfilter (filter tag=PASS)"),
          step("checkad", "missing alleles on unbalanced genotypes")},
@@ -221,8 +221,10 @@ void check_clean_run(const Settings& settings, Console& console, OutputSet& outp
 
     const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
     LineReader reader(settings.v_input, settings.v_threads, &window);
-    run_steps(list, files.vcf, reader, engine_options(settings, engine::Progress::BeforeCounting), console);
+    const engine::Outcome outcome = run_steps(list, files.vcf, settings.provenance, reader,
+                                              engine_options(settings, engine::Progress::BeforeCounting), console);
     report_unreadable_input(reader, settings.v_input, console);
+    report_absent_chromosome(reader, settings.v_chr, outcome.chromosomes, settings.v_input, console);
     // A line one step could not use goes no further: each is counted once.
     MalformedLines malformed;
     for (const CheckingStep* step : list) malformed.add(step->malformed());

@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "io/line_reader.h"
 #include "io/output_set.h"
+#include "io/vcf_header.h"
 #include "run/console.h"
 #include "text/fields.h"
 #include "text/genotype.h"
@@ -575,7 +576,9 @@ enum EvidenceOutput { kMain, kRejected, kMonomorphic };
 
 // The main output, then the rejected and monomorphic files beside it.
 std::vector<std::string> evidence_outputs(const Settings& settings, const std::string& base) {
-    return {settings.v_output, evidence_side_file(base, "rejected"), evidence_side_file(base, "monomorphic")};
+    return {settings.v_output,
+            settings.rejected_file.empty() ? evidence_side_file(base, "rejected") : settings.rejected_file,
+            settings.monomorphic_file.empty() ? evidence_side_file(base, "monomorphic") : settings.monomorphic_file};
 }
 
 struct EvidencePart : engine::StepPart {
@@ -607,7 +610,10 @@ struct EvidencePart : engine::StepPart {
 class EvidenceStep : public CheckingStep {
 public:
     EvidenceStep(const Settings& settings, const EvidenceRules& rules, OutputFile& rejected, OutputFile& monomorphic)
-        : window_(settings.v_chr, settings.vstart, settings.vend), rules_(rules), files_{nullptr, &rejected, &monomorphic} {
+        : window_(settings.v_chr, settings.vstart, settings.vend),
+          rules_(rules),
+          files_{nullptr, &rejected, &monomorphic},
+          side_headers_{VcfHeaderWriter(rejected, settings.provenance), VcfHeaderWriter(monomorphic, settings.provenance)} {
         headers_.push_back(std::make_unique<const EvidenceHeader>());
     }
 
@@ -715,7 +721,7 @@ private:
 
     void write_to(int output, std::string_view line, engine::LineSink& next) {
         if (output == kMain) next.line(line);
-        else files_[output]->write_line(line);
+        else side_headers_[output - 1].line(line);
     }
 
     // The declarations each file does not hold yet, once.
@@ -743,6 +749,7 @@ private:
     RegionWindow window_;
     const EvidenceRules rules_;
     OutputFile* files_[3];
+    VcfHeaderWriter side_headers_[2];  // of the rejected and monomorphic files
     std::vector<std::unique_ptr<const EvidenceHeader>> headers_;
     std::vector<std::string_view> columns_;
     std::vector<std::string> declared_[3];  // "KIND=ID" declared by the input in each file
@@ -769,11 +776,13 @@ std::vector<HelpOption> help_evidence(const Settings& settings) {
         {
             {"input", "the input VCF file"},
             {"output", "the VCF file to be created"},
+            {"rejected", "the file of rejected variants (default: from output)"},
+            {"monomorphic", " the file of variants monomorphic for REF (default: from output)"},
         },
         window_help(),
         evidence_option_help(settings),
         batch_help(settings),
-        {kQuietHelp, kInfoHelp},
+        {kQuietHelp, kNoVersionHelp, kInfoHelp},
         evidence_rule_help(settings),
     });
 }
@@ -788,14 +797,15 @@ void check_variants(const Settings& settings, Console& console, OutputSet& outpu
                       outputs.file(kRejected), outputs.file(kMonomorphic));
     const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
     LineReader reader(settings.v_input, settings.v_threads, &window);
-    run_steps({&step}, &outputs.file(kMain), reader, engine_options(settings, engine::Progress::AfterCounting),
-              console);
+    const engine::Outcome outcome = run_steps({&step}, &outputs.file(kMain), settings.provenance, reader,
+                                              engine_options(settings, engine::Progress::AfterCounting), console);
     if (reader.unusable()) {
         console.raw("error");
         console.fail();
         return;
     }
     report_unreadable_input(reader, settings.v_input, console);
+    report_absent_chromosome(reader, settings.v_chr, outcome.chromosomes, settings.v_input, console);
     report_step(step, console);
     if (!outputs.commit()) return;
     console.say(2, "Loading and processing ... done");
@@ -841,7 +851,7 @@ const Command evidence_command = {
     "evidence",
     "annotate variants with some quality control parameters",
     CommandFamily::Checking,
-    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "reference=", "mincov=", "minprop=", "maxmiss=", "buffer=", "--info",
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "rejected=", "monomorphic=", "reference=", "mincov=", "minprop=", "maxmiss=", "buffer=", "--info",
      "depth=", "haploid="},
     {{&Settings::v_input, kInputMissing}, {&Settings::v_reference, nullptr}},
     ".evid.vcf",

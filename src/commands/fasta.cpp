@@ -28,8 +28,8 @@ std::vector<std::string> fasta_outputs(const Settings& settings, const std::stri
 
 void check_fasta(const Settings& settings, Console& console, OutputSet& outputs) {
     console.title("fasta");
-    const int start_bound = haplo::window_bound(settings.vstart);
-    const int end_bound = haplo::window_bound(settings.vend);
+    const int64_t start_bound = haplo::window_bound(settings.vstart);
+    const int64_t end_bound = haplo::window_bound(settings.vend);
     haplo::PositionScan scan;
     if (start_bound == 0 || end_bound == 0) scan = haplo::scan_positions(settings.v_input, settings.v_threads);
     const haplo::Window window = haplo::resolve_window(start_bound, end_bound, scan);

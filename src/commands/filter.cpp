@@ -101,7 +101,7 @@ std::vector<HelpOption> help_filter(const Settings&) {
             {"tag", "PASS (default: PASS)"},
         },
         window_help(),
-        {kQuietHelp},
+        {kQuietHelp, kNoVersionHelp},
     });
 }
 
@@ -112,8 +112,10 @@ void check_filter(const Settings& settings, Console& console, OutputSet& outputs
     const std::unique_ptr<CheckingStep> step = make_filter_step(settings, settings.tag);
     const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
     LineReader reader(settings.v_input, settings.v_threads, &window);
-    run_steps({step.get()}, &outputs.file(0), reader, engine_options(settings, engine::Progress::None), console);
+    const engine::Outcome outcome = run_steps({step.get()}, &outputs.file(0), settings.provenance, reader,
+                                              engine_options(settings, engine::Progress::None), console);
     report_unreadable_input(reader, settings.v_input, console);
+    report_absent_chromosome(reader, settings.v_chr, outcome.chromosomes, settings.v_input, console);
     report_step(*step, console);
     // An input that gave no line at all leaves nothing behind.
     if (reader.unusable() || !outputs.commit()) return;

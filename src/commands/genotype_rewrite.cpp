@@ -233,7 +233,7 @@ std::vector<std::string> unjudged_notes(long long lacking_keys, long long single
 }
 
 std::vector<std::string> rewrite_outputs(const Settings& settings, const std::string& base) {
-    return {settings.v_output, base + ".log"};
+    return {settings.v_output, settings.log_file.empty() ? base + ".log" : settings.log_file};
 }
 
 }  // namespace genotype_rewrite

@@ -334,8 +334,10 @@ void run_command(const char* title_word, JudgeCall judge_call, const SummaryLabe
     RewriteStep<JudgeCall> step(settings, judge_call, labels, outputs.file(1));
     const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
     LineReader reader(settings.v_input, settings.v_threads, &window);
-    run_steps({&step}, &outputs.file(0), reader, engine_options(settings, engine::Progress::BeforeCounting), console);
+    const engine::Outcome outcome = run_steps({&step}, &outputs.file(0), settings.provenance, reader,
+                                              engine_options(settings, engine::Progress::BeforeCounting), console);
     report_unreadable_input(reader, settings.v_input, console);
+    report_absent_chromosome(reader, settings.v_chr, outcome.chromosomes, settings.v_input, console);
     report_step(step, console);
     // An input that gave no line at all leaves nothing behind.
     if (reader.unusable() || !outputs.commit()) return;

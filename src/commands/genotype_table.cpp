@@ -432,11 +432,13 @@ void read_genotype_table(const std::string& path, int threads, const RegionWindo
     LineReader reader(path, threads, &window);
     engine::Options options;
     options.threads = threads;
-    engine::run_blocks(reader_of_table, reader, options, console);
+    options.chromosome = window.chromosome();
+    const engine::Outcome outcome = engine::run_blocks(reader_of_table, reader, options, console);
     table.letters.swap(reader_of_table.letters());
     // A spilled table that cannot be read back is as unusable as the input.
     if (!table.genotypes.seal()) table.unreadable = true;
     report_unreadable_input(reader, path, console);
+    report_absent_chromosome(reader, window.chromosome(), outcome.chromosomes, path, console);
     if (reader.failed() || !table.has_header) table.unreadable = true;
 }
 

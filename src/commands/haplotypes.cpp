@@ -63,7 +63,7 @@ public:
         return !any_chromosome_.members.empty() || by_chromosome_.find(chromosome) != by_chromosome_.end();
     }
 
-    void matching(std::string_view chromosome, int position, std::vector<size_t>& found) const {
+    void matching(std::string_view chromosome, int64_t position, std::vector<size_t>& found) const {
         found.clear();
         collect(any_chromosome_, position, found);
         auto group = by_chromosome_.find(chromosome);
@@ -91,7 +91,7 @@ private:
         }
     }
 
-    void collect(const Group& group, int position, std::vector<size_t>& found) const {
+    void collect(const Group& group, int64_t position, std::vector<size_t>& found) const {
         size_t upto = std::upper_bound(group.starts.begin(), group.starts.end(), position) - group.starts.begin();
         for (size_t j = upto; j-- > 0;) {
             if (group.reach[j] < position) break;
@@ -165,8 +165,8 @@ PositionScan scan_positions(const std::string& vcf_path, int threads) {
     std::string_view line;
     while (reader.next(line)) {
         if (line.empty() || line[0] == '#') continue;
-        int position = 0;
-        if (split_leading_fields(line, '\t', 2, columns) < 2 || !read_int(columns[1], position)) continue;
+        int64_t position = 0;
+        if (split_leading_fields(line, '\t', 2, columns) < 2 || !read_int64(columns[1], position)) continue;
         if (!scan.any) scan.first = scan.last = position;
         scan.last = std::max(scan.last, position);
         scan.any = true;
@@ -174,12 +174,12 @@ PositionScan scan_positions(const std::string& vcf_path, int threads) {
     return scan;
 }
 
-int window_bound(const std::string& text) {
-    int bound = RegionWindow::bound_from_text(text);
+int64_t window_bound(const std::string& text) {
+    const int64_t bound = RegionWindow::bound_from_text(text);
     return bound > 0 ? bound : 0;
 }
 
-Window resolve_window(int start_bound, int end_bound, const PositionScan& scan) {
+Window resolve_window(int64_t start_bound, int64_t end_bound, const PositionScan& scan) {
     Window window;
     if ((start_bound == 0 || end_bound == 0) && scan.any) {
         window.start = scan.first;
@@ -311,12 +311,12 @@ VariantTable read_variants(LineReader& reader, const std::vector<LineFilter>& fi
         }
         split_leading_fields(line, '\t', 2, columns);
         if (!index.wants_chromosome(columns[0])) continue;
-        int position = 0;
+        int64_t position = 0;
         if (columns.size() < 2) {
             malformed.too_few_columns();
             continue;
         }
-        if (!read_int(columns[1], position)) {
+        if (!read_int64(columns[1], position)) {
             malformed.bad_position();
             continue;
         }

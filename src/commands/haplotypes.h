@@ -29,17 +29,17 @@ struct Window {
 // chromosome; used for the side of the window that start=/end= leave open.
 struct PositionScan {
     bool any = false;
-    int first = 0;
-    int last = 0;
+    int64_t first = 0;
+    int64_t last = 0;
 };
 PositionScan scan_positions(const std::string& vcf_path, int threads);
 
 // A bound as written with start=/end=, 0 when it leaves that side open
 // (0, a negative number, or no number at all).
-int window_bound(const std::string& text);
+int64_t window_bound(const std::string& text);
 
 // The window of one run: the set bounds, the scan for the open ones.
-Window resolve_window(int start_bound, int end_bound, const PositionScan& scan);
+Window resolve_window(int64_t start_bound, int64_t end_bound, const PositionScan& scan);
 
 // Cuts the windows out of a reference FASTA in one streaming pass, holding
 // only the windows' characters. Sequence lines are joined across records;
@@ -56,9 +56,9 @@ ReferenceCut cut_reference(const std::string& path, int threads, const std::vect
 // (0: open). A line past the end does not stop the reading.
 struct LineFilter {
     std::string chromosome;
-    int start = 0;
-    int end = 0;
-    bool keeps(std::string_view chromosome_text, int position) const {
+    int64_t start = 0;
+    int64_t end = 0;
+    bool keeps(std::string_view chromosome_text, int64_t position) const {
         if (!chromosome.empty() && chromosome_text != chromosome) return false;
         if (start > 0 && position < start) return false;
         if (end > 0 && position > end) return false;
@@ -70,7 +70,7 @@ struct LineFilter {
 // ALT alleles and, per sample column, the allele each haplotype carries
 // (0: the reference stays; k: ALT allele k).
 struct Variant {
-    int position = 0;
+    int64_t position = 0;
     size_t ref_length = 0;
     std::vector<std::string> alleles;
     std::vector<uint16_t> codes;  // 2 per sample column: h1, h2

@@ -18,6 +18,7 @@ std::vector<HelpOption> help_haploview(const Settings&) {
         {
             {"input", "the input VCF file [mandatory]"},
             {"output", "the PED file to be created"},
+            {"markers", "the marker file (default: input name + .map)"},
         },
         window_help(),
         {kQuietHelp},
@@ -29,6 +30,7 @@ enum HaploviewOutput { kPed, kMarkers };
 // The PED file, and the marker file named after the input whatever output=
 // says; after the PED file when the input has no name of its own (a stream).
 std::vector<std::string> haploview_outputs(const Settings& settings, const std::string& base) {
+    if (!settings.markers_file.empty()) return {settings.v_output, settings.markers_file};
     const std::string& named_after = is_stream(settings.v_input) ? base : settings.v_input;
     return {settings.v_output, file_name_without_extension(named_after) + ".map"};
 }
@@ -141,7 +143,7 @@ const Command haploview_command = {
     "haploview",
     "recode VCF to PED for haploview (unphased)",
     CommandFamily::Conversion,
-    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS},
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "markers="},
     {{&Settings::v_input, kInputMissing}},
     ".ped",
     help_haploview,

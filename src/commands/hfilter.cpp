@@ -86,10 +86,11 @@ std::vector<HelpOption> help_hard_filter(const Settings& settings) {
         {
             {"input", "the input VCF file [mandatory]"},
             {"output", "the VCF file to be created"},
+            kLogHelp,
         },
         window_help(),
         hfilter_option_help(settings),
-        {kQuietHelp},
+        {kQuietHelp, kNoVersionHelp},
     });
 }
 
@@ -272,7 +273,7 @@ private:
 
 // The output VCF and the log of failed tests beside it.
 std::vector<std::string> hfilter_outputs(const Settings& settings, const std::string& base) {
-    return {settings.v_output, base + ".log"};
+    return {settings.v_output, settings.log_file.empty() ? base + ".log" : settings.log_file};
 }
 
 void check_hard_filter(const Settings& settings, Console& console, OutputSet& outputs) {
@@ -280,8 +281,10 @@ void check_hard_filter(const Settings& settings, Console& console, OutputSet& ou
     const std::unique_ptr<CheckingStep> step = make_hfilter_step(settings, outputs.file(1));
     const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
     LineReader reader(settings.v_input, settings.v_threads, &window);
-    run_steps({step.get()}, &outputs.file(0), reader, engine_options(settings, engine::Progress::None), console);
+    const engine::Outcome outcome = run_steps({step.get()}, &outputs.file(0), settings.provenance, reader,
+                                              engine_options(settings, engine::Progress::None), console);
     report_unreadable_input(reader, settings.v_input, console);
+    report_absent_chromosome(reader, settings.v_chr, outcome.chromosomes, settings.v_input, console);
     report_step(*step, console);
     // An input that gave no line at all leaves nothing behind.
     if (reader.unusable() || !outputs.commit()) return;
@@ -300,7 +303,7 @@ const Command hfilter_command = {
     "hfilter",
     "hard-filtering variants",
     CommandFamily::Checking,
-    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "QD=", "FS=", "SOR=", "MQ=", "RPRS_min=", "MQR_min=", "MQR_max=", "RPRS_max="},
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "log=", "QD=", "FS=", "SOR=", "MQ=", "RPRS_min=", "MQR_min=", "MQR_max=", "RPRS_max="},
     {{&Settings::v_input, kInputMissing}},
     ".hfilter.vcf",
     help_hard_filter,

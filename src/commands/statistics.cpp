@@ -406,13 +406,15 @@ void check_statistics(const Settings& settings, Console& console, OutputSet& out
         report_error(reader, settings, console);
         return;
     }
-    run_steps({&step}, nullptr, reader, engine_options(settings, engine::Progress::None), console);
+    const engine::Outcome outcome =
+        run_steps({&step}, nullptr, settings.provenance, reader, engine_options(settings, engine::Progress::None), console);
     if (reader.failed()) {
         report_error(reader, settings, console);
         report_step(step, console);
         return;
     }
     report_unreadable_input(reader, settings.v_input, console);
+    report_absent_chromosome(reader, settings.v_chr, outcome.chromosomes, settings.v_input, console);
     report_step(step, console);
 
     console.say(2, "Loading and processing ... done");

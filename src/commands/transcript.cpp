@@ -19,13 +19,13 @@
 
 namespace {
 
-// Whole text, optional sign and digits only, within 32 bits.
-bool read_decimal(std::string_view text, int& value) {
+// Whole text, optional sign and digits only, within 64 bits.
+bool read_decimal(std::string_view text, int64_t& value) {
     const size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
     if (digits == text.size()) return false;
     for (size_t i = digits; i < text.size(); ++i)
         if (text[i] < '0' || text[i] > '9') return false;
-    return read_int(text, value);
+    return read_int64(text, value);
 }
 
 struct Segment {
@@ -36,15 +36,15 @@ struct Segment {
 
 // Segments by their start; a later line with the same start replaces the
 // earlier one.
-std::map<int, Segment> read_segments(const Settings& settings, Console& console) {
-    std::map<int, Segment> segments;
+std::map<int64_t, Segment> read_segments(const Settings& settings, Console& console) {
+    std::map<int64_t, Segment> segments;
     long unusable_lines = 0;
     LineReader bed(settings.v_bed, settings.v_threads, nullptr, InputKind::Text);
     std::vector<std::string_view> columns;
     std::string_view line;
     while (bed.next(line)) {
         if (line.empty()) continue;
-        int start = 0;
+        int64_t start = 0;
         if (split_leading_fields(line, '\t', 3, columns) < 3 || !read_decimal(columns[1], start)) {
             ++unusable_lines;
             continue;
@@ -100,7 +100,7 @@ std::vector<std::string> transcript_outputs(const Settings& settings, const std:
 void check_transcript(const Settings& settings, Console& console, OutputSet& outputs) {
     console.title("transcript");
     console.say(2, "Loading BED file ...", Line::Open);
-    const std::map<int, Segment> segments = read_segments(settings, console);
+    const std::map<int64_t, Segment> segments = read_segments(settings, console);
     console.say(2, "Loading BED file ... done");
 
     // Every segment's window and line filter, so that the reference and the

@@ -34,6 +34,7 @@
 
 #include "engine/thread_pool.h"
 #include "io/line_reader.h"
+#include "io/region_window.h"
 #include "run/console.h"
 
 namespace engine {
@@ -47,6 +48,7 @@ enum class Progress { None, BeforeCounting, AfterCounting };
 
 struct Options {
     int threads = 1;                // threads=
+    std::string chromosome;         // chr=: which chromosomes the lines name is noted
     size_t block_size = kBlockSize; // bytes of lines read at a time
     Progress progress = Progress::None;
     int buffer = 500;               // buffer=: variants between progress lines
@@ -55,6 +57,7 @@ struct Options {
 struct Outcome {
     long long variants = 0;  // as the processor counts them
     bool stopped = false;    // a line ended the reading before the input did
+    ChromosomeSightings chromosomes;  // of the lines read, when a chromosome is chosen
 };
 
 // A stretch of whole data lines, each ending in "\n", read under one header.
@@ -62,8 +65,14 @@ template <class Header>
 class Block {
 public:
     Block() = default;
-    Block(const char* begin, const char* end, const Header* header, const std::string* jump_chromosome)
-        : cursor_(begin), end_(end), header_(header), jump_chromosome_(jump_chromosome) {}
+    Block(const char* begin, const char* end, const Header* header, const std::string* jump_chromosome,
+          const std::string* chosen = nullptr, ChromosomeSightings* sightings = nullptr)
+        : cursor_(begin),
+          end_(end),
+          header_(header),
+          jump_chromosome_(jump_chromosome),
+          chosen_(chosen),
+          sightings_(sightings) {}
 
     // The next line, without its "\n"; false at the end of the stretch, or
     // at a record of another chromosome when the lines come from an index
@@ -77,6 +86,7 @@ public:
             cursor_ = end_;
             return false;
         }
+        if (sightings_) sightings_->see(line, *chosen_);
         cursor_ = newline + 1;
         return true;
     }
@@ -88,6 +98,8 @@ private:
     const char* end_ = nullptr;
     const Header* header_ = nullptr;
     const std::string* jump_chromosome_ = nullptr;
+    const std::string* chosen_ = nullptr;
+    ChromosomeSightings* sightings_ = nullptr;
     bool stopped_ = false;
 };
 
@@ -159,6 +171,7 @@ private:
         Buffer* buffer = nullptr;
         Block<Header> block;
         Result result;
+        ChromosomeSightings chromosomes;
         bool stopped = false;
         std::exception_ptr failure;
         std::future<int> done;
@@ -196,7 +209,7 @@ private:
             if (line_end - hash >= 2 && (hash[1] == '#' || hash[1] == 'C')) {
                 submit(buffer, stretch, hash);
                 const std::string_view line(hash, static_cast<size_t>(line_end - hash));
-                if (line[1] == 'C') reader_->note_column_header();
+                reader_->note_header(line);
                 pending_header_.emplace_back(line);
                 if (!processor_.read_header(line)) {
                     reading_ = false;
@@ -217,7 +230,10 @@ private:
         item->buffer = &buffer;
         ++buffer.users;
         const std::string* chromosome = reader_->ends_at_other_chromosome() ? &reader_->jump_chromosome() : nullptr;
-        item->block = Block<Header>(begin, end, processor_.header(), chromosome);
+        item->chromosomes = ChromosomeSightings();
+        const bool noted = !options_.chromosome.empty();
+        item->block = Block<Header>(begin, end, processor_.header(), chromosome, noted ? &options_.chromosome : nullptr,
+                                    noted ? &item->chromosomes : nullptr);
         item->stopped = false;
         item->failure = nullptr;
         const Processor& processor = processor_;
@@ -240,6 +256,7 @@ private:
             note_failure(item.failure);
         } else {
             outcome_.variants += processor_.take(item.result);
+            outcome_.chromosomes.add(item.chromosomes);
             progress_.advance(outcome_.variants);
         }
         const bool stopped = item.stopped;

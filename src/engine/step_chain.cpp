@@ -4,7 +4,9 @@
 
 namespace engine {
 
-StepChain::StepChain(std::vector<Step*> steps, OutputFile* output) : steps_(std::move(steps)), output_(output) {
+StepChain::StepChain(std::vector<Step*> steps, OutputFile* output, const std::vector<std::string>& provenance)
+    : steps_(std::move(steps)), output_(output) {
+    if (output_) header_ = std::make_unique<VcfHeaderWriter>(*output_, provenance);
     auto first = std::make_unique<Header>();
     for (Step* step : steps_) first->steps.push_back(step->header());
     headers_.push_back(std::move(first));
@@ -52,8 +54,8 @@ bool StepChain::judge(Block<Header>& block, Result& result) const {
 void StepChain::Entry::line(std::string_view text) {
     if (index_ < chain_.steps_.size()) {
         chain_.steps_[index_]->write_header(text, chain_.entries_[index_ + 1]);
-    } else if (chain_.output_) {
-        chain_.output_->write_line(text);
+    } else if (chain_.header_) {
+        chain_.header_->line(text);
     }
 }
 

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "engine/block_engine.h"
-
-class OutputFile;
+#include "io/vcf_header.h"
 
 namespace engine {
 
@@ -83,7 +82,8 @@ public:
         long long variants = 0;  // lines the first step took for variants
     };
 
-    StepChain(std::vector<Step*> steps, OutputFile* output);
+    // `provenance`: the lines the output carries before its column header line.
+    StepChain(std::vector<Step*> steps, OutputFile* output, const std::vector<std::string>& provenance);
 
     bool read_header(std::string_view line);
     const Header* header() const { return headers_.back().get(); }
@@ -107,6 +107,7 @@ private:
 
     std::vector<Step*> steps_;
     OutputFile* output_;
+    std::unique_ptr<VcfHeaderWriter> header_;  // of the output
     std::vector<std::unique_ptr<const Header>> headers_;
     std::vector<Entry> entries_;  // entries_[i] leads into step i; the last into the output
 };

@@ -462,3 +462,23 @@ std::optional<IndexedRange> find_indexed_range(const std::string& path, const st
     range.offset = offset;
     return range;
 }
+
+std::vector<std::string> indexed_chromosomes(const std::string& path) {
+    silence_htslib();
+    std::vector<std::string> names;
+    if (path.find("://") != std::string::npos) return names;
+    for (const char* suffix : {".tbi", ".csi"}) {
+        const std::string index_path = path + suffix;
+        struct stat status {};
+        if (::stat(index_path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || older_than(index_path, path)) continue;
+        IndexHandle handle;
+        handle.index = tbx_index_load3(path.c_str(), index_path.c_str(), HTS_IDX_SILENT_FAIL);
+        if (!handle.index) continue;
+        int count = 0;
+        const char** seqnames = tbx_seqnames(handle.index, &count);
+        for (int i = 0; i < count && names.size() < 6; ++i) names.emplace_back(seqnames[i]);
+        free(seqnames);
+        break;
+    }
+    return names;
+}

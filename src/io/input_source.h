@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "io/byte_source.h"
 
@@ -43,3 +44,7 @@ struct IndexedRange {
 // index (none, unreadable, older than the file, not laid out for VCF, or
 // knowing no record of the chromosome): the reader then scans.
 std::optional<IndexedRange> find_indexed_range(const std::string& path, const std::string& chromosome, int64_t start);
+
+// The chromosomes an index beside `path` (.tbi or .csi, not older than the
+// file) knows, in its order, at most six; none without a usable index.
+std::vector<std::string> indexed_chromosomes(const std::string& path);

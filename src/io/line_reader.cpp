@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "io/region_window.h"
@@ -26,6 +27,18 @@ bool of_other_chromosome(std::string_view line, const std::string& chromosome) {
 
 }  // namespace
 
+void LineReader::note_header(std::string_view line) {
+    if (line.size() >= 2 && line[1] == 'C') {
+        column_header_seen_ = true;
+        return;
+    }
+    static constexpr std::string_view kContig = "##contig=<ID=";
+    if (contigs_.size() >= ChromosomeSightings::kOthers || line.compare(0, kContig.size(), kContig) != 0) return;
+    const std::string_view rest = line.substr(kContig.size());
+    const std::string_view id = rest.substr(0, rest.find_first_of(",>"));
+    if (std::find(contigs_.begin(), contigs_.end(), id) == contigs_.end()) contigs_.emplace_back(id);
+}
+
 bool is_record_of_other_chromosome(std::string_view line, const std::string& chromosome) {
     return of_other_chromosome(line, chromosome);
 }
@@ -34,6 +47,7 @@ bool LineReader::open(const std::string& path, int threads, const RegionWindow* 
     error_.clear();
     read_any_ = false;
     column_header_seen_ = false;
+    contigs_.clear();
     kind_ = kind;
     source_ = open_input_source(path, threads, kind, error_);
     failed_ = source_ == nullptr;
@@ -257,6 +271,20 @@ bool LineReader::next_lines(std::vector<char>& out, size_t& size, size_t wanted)
     size = complete;
     read_any_ = read_any_ || size > 0;
     return size > 0;
+}
+
+void report_absent_chromosome(const LineReader& reader, const std::string& chromosome,
+                              const ChromosomeSightings& sightings, const std::string& path, Console& console) {
+    if (chromosome.empty() || sightings.chosen_seen || reader.unusable()) return;
+    // What the file holds: its index says it best, then its header, then its lines.
+    std::vector<std::string> names = indexed_chromosomes(path);
+    if (names.empty()) names = reader.contigs();
+    if (names.empty()) names = sightings.others;
+    names.erase(std::remove(names.begin(), names.end(), chromosome), names.end());
+    std::string text = "chromosome " + chromosome + " is not in " + path;
+    for (size_t i = 0; i < names.size() && i < 5; ++i) text += (i == 0 ? ", which has " : ", ") + names[i];
+    if (names.size() > 5) text += ", ...";
+    console.warn(text);
 }
 
 void report_unreadable_input(const LineReader& reader, const std::string& path, Console& console) {

@@ -41,7 +41,7 @@ public:
     bool next(std::string_view& line) {
         const bool got = phase_ == Phase::Scan ? next_line(line) : next_jumping(line);
         read_any_ = read_any_ || got;
-        if (got && line.size() >= 2 && line[0] == '#' && line[1] == 'C') column_header_seen_ = true;
+        if (got && line.size() >= 2 && line[0] == '#') note_header(line);
         return got;
     }
 
@@ -55,8 +55,11 @@ public:
     // jumped to: reading must end at the first record of another one.
     bool ends_at_other_chromosome() const { return phase_ == Phase::Body; }
     const std::string& jump_chromosome() const { return chromosome_; }
-    // The block engine finds the column header lines itself.
-    void note_column_header() { column_header_seen_ = true; }
+    // The block engine finds the header lines itself and tells the reader:
+    // a column header line, and the chromosomes ##contig lines declare.
+    void note_header(std::string_view line);
+    // The first chromosomes the ##contig lines declared (at most six).
+    const std::vector<std::string>& contigs() const { return contigs_; }
 
     // True when an index took the reader to the window's chromosome (false
     // again when the index turned out not to fit and the file was scanned).
@@ -92,6 +95,7 @@ private:
     bool failed_ = false;
     bool read_any_ = false;
     bool column_header_seen_ = false;
+    std::vector<std::string> contigs_;
     InputKind kind_ = InputKind::Vcf;
     std::string error_;
 
@@ -109,6 +113,12 @@ private:
 // A line an index could hold (not empty, not a '#' line, with a tab) whose
 // first column is not `chromosome`: where a jump's reading ends.
 bool is_record_of_other_chromosome(std::string_view line, const std::string& chromosome);
+
+// After a pass over `path` with chr= `chromosome`: when no line named it, a
+// warning says so, with up to five chromosomes the file has (from its index
+// or its ##contig lines, or else from the lines read).
+void report_absent_chromosome(const LineReader& reader, const std::string& chromosome,
+                              const ChromosomeSightings& sightings, const std::string& path, Console& console);
 
 // After a pass over `path`: when the reader failed, warn and fail the run
 // (the command has by then behaved as for a file that ended there); an index

@@ -2,6 +2,7 @@
 // count of data lines a command could not use.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +41,38 @@ private:
     std::string chromosome_;
     int64_t start_;
     int64_t end_;
+};
+
+// Which chromosomes the data lines of a run named, as far as a chosen
+// chromosome needs it: whether that one was met, and the first few others
+// (to say what a file holds when the chosen one is not in it).
+struct ChromosomeSightings {
+    static constexpr size_t kOthers = 6;
+    bool chosen_seen = false;
+    std::vector<std::string> others;  // in the order met, at most kOthers
+
+    // A data line of the input (lines that cannot be records are passed over).
+    void see(std::string_view line, const std::string& chosen) {
+        if (chosen_seen && others.size() >= kOthers) return;
+        if (line.empty() || line[0] == '#') return;
+        const size_t tab = line.find('\t');
+        if (tab == std::string_view::npos) return;
+        const std::string_view chromosome = line.substr(0, tab);
+        if (chromosome == chosen) {
+            chosen_seen = true;
+            return;
+        }
+        if (!others.empty() && others.back() == chromosome) return;
+        if (others.size() < kOthers && std::find(others.begin(), others.end(), chromosome) == others.end())
+            others.emplace_back(chromosome);
+    }
+    // What a later stretch of lines saw.
+    void add(const ChromosomeSightings& later) {
+        chosen_seen = chosen_seen || later.chosen_seen;
+        for (const std::string& name : later.others)
+            if (others.size() < kOthers && std::find(others.begin(), others.end(), name) == others.end())
+                others.push_back(name);
+    }
 };
 
 // Counts data lines that a command could not use, and reports them at the

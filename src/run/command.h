@@ -51,7 +51,7 @@ struct Command {
 extern const char* const kInputMissing;  // "The input file could not be found."
 
 // The option words every command reads, and those of the region window.
-#define ALLEQ_COMMON_OPTIONS "input=", "output=", "threads=", "--quiet"
+#define ALLEQ_COMMON_OPTIONS "input=", "output=", "threads=", "--quiet", "--no-version"
 #define ALLEQ_WINDOW_OPTIONS "chr=", "start=", "end=", "region="
 
 // Option lines several help screens share, put together with a command's own.
@@ -59,4 +59,7 @@ std::vector<HelpOption> help_lines(std::initializer_list<std::vector<HelpOption>
 std::vector<HelpOption> window_help();                  // chr, start, end, region
 std::vector<HelpOption> batch_help(const Settings& settings);  // buffer, threads
 inline const HelpOption kQuietHelp = {"--quiet", "quiet mode"};
+inline const HelpOption kLogHelp = {"log", "the log file (default: output name + .log)"};
+// Of the commands that write VCF (the name is longer than the column).
+inline const HelpOption kNoVersionHelp = {"--no-version", " no header lines naming alleq and the command"};
 HelpOption depth_help(const Settings& settings);        // depth (evidence, checkad)

@@ -68,9 +68,17 @@ struct Settings {
     int v_quiet = 0;                        // --quiet
     int keep_info = 0;                      // --info
     std::string steps = kChainSteps;        // steps=
+    int no_version = 0;                     // --no-version
+    std::string log_file;                   // log= (hfilter, checkad, checkpl)
+    std::string rejected_file;              // rejected= (evidence)
+    std::string monomorphic_file;           // monomorphic= (evidence)
+    std::string markers_file;               // markers= (haploview)
 
     // Not an option: ALLEQ_TABLE_MEMORY (megabytes) in the environment.
     uint64_t table_memory = default_table_memory();
+    // Not an option: the lines that say what wrote a VCF, put before its
+    // column header line (none with --no-version).
+    std::vector<std::string> provenance;
 
     // Readings for data the default rules do not fit; each value is one of
     // the option's words (the first is the default).

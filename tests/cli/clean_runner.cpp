@@ -29,8 +29,10 @@ struct WorkDir : cli_test::WorkDir {
     explicit WorkDir(const std::string& name) : cli_test::WorkDir("clean", name, fs::path(CLI_FIXTURES_DIR) / "real") {}
 };
 
+// clean's files are compared with the chain's without the provenance lines
+// (one pair naming clean against one per command).
 cli_test::Output run(const std::string& words, const fs::path& directory, const std::string& input = "") {
-    return cli_test::run_alleq(ALLEQ_BINARY, words_of(words), directory, input);
+    return cli_test::run_alleq(ALLEQ_BINARY, words_of(words + " --no-version"), directory, input);
 }
 
 // The words each step's command takes, out of a case's options.

@@ -5,7 +5,8 @@
 //   expected/stdout  the whole standard output (the elapsed seconds masked)
 //   expected/status  optional: the exit status (0 when absent)
 //   expected/stderr  optional: the standard error (empty when absent)
-//   expected/files/  every file the run creates or changes, byte for byte
+//   expected/files/  every file the run creates or changes, byte for byte (the
+//                    date of a VCF's "##alleq_...Command=" line masked)
 // The shared fixtures folder is copied to fixtures/ in the working folder.
 // ALLEQ_UPDATE_GOLDEN=1 rewrites expected/ from the actual run (review the diff!).
 
@@ -76,6 +77,13 @@ std::string first_difference(const std::string& expected, const std::string& act
     return message.str();
 }
 
+// The date of the lines that say what wrote a VCF differs from run to run:
+// shown as <date>.
+std::string mask_date(const std::string& text) {
+    static const std::regex date("(##alleq_[A-Za-z]+Command=[^\n]*; Date=)[^\n]*");
+    return std::regex_replace(text, date, "$1<date>");
+}
+
 class CliCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CliCase, MatchesGoldenFiles) {
@@ -94,7 +102,7 @@ TEST_P(CliCase, MatchesGoldenFiles) {
     std::map<std::string, std::string> produced;
     for (auto& [name, content] : after) {
         auto old = before.find(name);
-        if (old == before.end() || old->second != content) produced[name] = content;
+        if (old == before.end() || old->second != content) produced[name] = mask_date(content);
     }
 
     if (std::getenv("ALLEQ_UPDATE_GOLDEN")) {

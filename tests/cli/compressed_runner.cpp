@@ -38,7 +38,10 @@ struct RunResult {
 RunResult run_binary(const std::vector<std::string>& words, const fs::path& directory) {
     std::map<std::string, bool> before;
     for (auto& entry : fs::directory_iterator(directory)) before[entry.path().filename().string()] = true;
-    const cli_test::Output output = cli_test::run_alleq(ALLEQ_BINARY, words, directory);
+    // Runs compared with each other carry no provenance lines (their commands differ).
+    std::vector<std::string> all = words;
+    all.push_back("--no-version");
+    const cli_test::Output output = cli_test::run_alleq(ALLEQ_BINARY, all, directory);
     RunResult run;
     run.status = output.status;
     run.out = cli_test::mask_elapsed(output.out);

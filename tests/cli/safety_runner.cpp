@@ -94,6 +94,21 @@ const Clash kClashes[] = {
      {"The output file v.map is one of the input files (v.map)"}},
     {"haploview_ped_is_markers", "copy calls.vcf v.vcf", "haploview input=v.vcf output=v.map",
      {"Two output files would be one file: v.map and v.map"}},
+    {"checkad_log_named_as_input", "", "checkad input=calls.vcf output=out.vcf log=calls.vcf",
+     {"The output file calls.vcf is one of the input files (calls.vcf)"}},
+    {"hfilter_log_named_as_output", "", "hfilter input=calls.vcf output=out.vcf log=./out.vcf",
+     {"Two output files would be one file: out.vcf and ./out.vcf"}},
+    {"evidence_rejected_named_as_monomorphic", "", "evidence input=calls.vcf rejected=side.vcf monomorphic=side.vcf",
+     {"Two output files would be one file: side.vcf and side.vcf"}},
+    {"evidence_monomorphic_named_as_reference", "",
+     "evidence input=calls.vcf reference=known.vcf monomorphic=known.vcf",
+     {"The output file known.vcf is one of the input files (known.vcf)"}},
+    {"haploview_markers_named_as_input", "", "haploview input=calls.vcf markers=calls.vcf",
+     {"The output file calls.vcf is one of the input files (calls.vcf)"}},
+    {"clean_stat_is_input", "copy calls.vcf c.stat.txt", "clean input=c.stat.txt output=c.vcf",
+     {"The output file c.stat.txt is one of the input files (c.stat.txt)"}},
+    {"clean_log_is_reference", "copy known.vcf c.ad.log", "clean input=calls.vcf reference=c.ad.log output=c.vcf",
+     {"The output file c.ad.log is one of the input files (c.ad.log)"}},
     {"arlequin_main_is_population_file", "", "arlequin input=calls.vcf pop=populations.txt output=populations.txt",
      {"The output file populations.txt is one of the input files (populations.txt)"}},
     {"genepop_main_is_population_file", "", "genepop input=calls.vcf pop=populations.txt output=./populations.txt",
@@ -272,17 +287,18 @@ TEST(TableSpill, ConversionsGiveTheSameFilesFromTheSpillFile) {
 
 TEST(StandardStreams, ClosedOrBrokenConsoleChangesNoOutput) {
     WorkDir dir("streams");
-    const std::vector<std::string> words = {"checkad", "input=calls.vcf", "output=normal.vcf"};
+    // Without the provenance lines, whose command names each run's output.
+    const std::vector<std::string> words = {"checkad", "input=calls.vcf", "output=normal.vcf", "--no-version"};
     ASSERT_EQ(cli_test::run_alleq(ALLEQ_BINARY, words, dir.path()).status, 0);
 
     // Standard output and error closed.
-    const cli_test::Output closed = run_with({"checkad", "input=calls.vcf", "output=closed.vcf"}, dir.path(), [] {
+    const cli_test::Output closed = run_with({"checkad", "input=calls.vcf", "output=closed.vcf", "--no-version"}, dir.path(), [] {
         close(1);
         close(2);
     });
     EXPECT_EQ(closed.status, 0);
     // Standard output a pipe whose reader has gone.
-    const cli_test::Output broken = run_with({"checkad", "input=calls.vcf", "output=broken.vcf"}, dir.path(), [] {
+    const cli_test::Output broken = run_with({"checkad", "input=calls.vcf", "output=broken.vcf", "--no-version"}, dir.path(), [] {
         int ends[2];
         if (pipe(ends) != 0) _exit(125);
         close(ends[0]);
@@ -317,9 +333,9 @@ TEST(IndexFit, AnIndexOfAnotherFileIsNotUsed) {
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     const cli_test::Output scan_chr1 =
-        cli_test::run_alleq(ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=scan1.vcf", "chr=chr1"}, dir.path());
+        cli_test::run_alleq(ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=scan1.vcf", "chr=chr1", "--no-version"}, dir.path());
     const cli_test::Output scan_chr2 = cli_test::run_alleq(
-        ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=out2.vcf", "chr=chr2", "start=5000"}, dir.path());
+        ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=out2.vcf", "chr=chr2", "start=5000", "--no-version"}, dir.path());
     ASSERT_EQ(scan_chr1.status, 0);
     fs::rename(dir.path() / "out2.vcf", dir.path() / "scan2.vcf");
     // The other file's index, newer than the file.
@@ -327,12 +343,12 @@ TEST(IndexFit, AnIndexOfAnotherFileIsNotUsed) {
     fs::last_write_time(dir.path() / "mine.vcf.gz.tbi", fs::file_time_type::clock::now() + std::chrono::hours(1));
 
     const cli_test::Output jump_chr1 =
-        cli_test::run_alleq(ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=jump1.vcf", "chr=chr1"}, dir.path());
+        cli_test::run_alleq(ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=jump1.vcf", "chr=chr1", "--no-version"}, dir.path());
     EXPECT_EQ(jump_chr1.status, 0);
     EXPECT_EQ(read_file(dir.path() / "jump1.vcf"), read_file(dir.path() / "scan1.vcf"));
 
     const cli_test::Output jump_chr2 = cli_test::run_alleq(
-        ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=out2.vcf", "chr=chr2", "start=5000"}, dir.path());
+        ALLEQ_BINARY, {"filter", "input=mine.vcf.gz", "output=out2.vcf", "chr=chr2", "start=5000", "--no-version"}, dir.path());
     EXPECT_EQ(jump_chr2.status, 0);
     EXPECT_EQ(read_file(dir.path() / "out2.vcf"), read_file(dir.path() / "scan2.vcf"));
     const std::string warning =

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +34,10 @@ struct WorkDir : cli_test::WorkDir {
 // Runs alleq in `directory` with standard input read from `input` (a file
 // name there, or none).
 cli_test::Output run(const std::vector<std::string>& words, const fs::path& directory, const std::string& input = "") {
-    return cli_test::run_alleq(ALLEQ_BINARY, words, directory, input);
+    // Runs compared with each other carry no provenance lines (their commands differ).
+    std::vector<std::string> all = words;
+    if (!all.empty()) all.push_back("--no-version");
+    return cli_test::run_alleq(ALLEQ_BINARY, all, directory, input);
 }
 
 // ------------------------------------------------------------ words
@@ -177,6 +182,16 @@ const Pipe kPipes[] = {
      "", {"calls.evid.rejected.vcf", "file.rejected.vcf", "calls.evid.monomorphic.vcf", "file.monomorphic.vcf"}},
     {"haploview", "haploview input=- output=piped.ped", "haploview input=calls.vcf output=file.ped", "calls.vcf",
      {"piped.ped", "file.ped", "piped.map", "calls.map"}},
+    // Side files named by their options: any command can sit inside a pipe.
+    {"checkad_log_named", "checkad input=- output=- log=piped.log", "checkad input=calls.vcf output=file.vcf",
+     "calls.vcf", {"-", "file.vcf", "piped.log", "file.vcf.log"}},
+    {"evidence_side_files_named", "evidence input=- output=- rejected=piped.rej.vcf monomorphic=piped.mono.vcf",
+     "evidence input=calls.vcf output=file.vcf", "calls.vcf",
+     {"-", "file.vcf", "piped.rej.vcf", "file.rejected.vcf", "piped.mono.vcf", "file.monomorphic.vcf"}},
+    {"haploview_markers_named", "haploview input=- output=- markers=piped.map",
+     "haploview input=calls.vcf output=file.ped", "calls.vcf", {"-", "file.ped", "piped.map", "calls.map"}},
+    {"clean", "clean input=- output=piped.vcf", "clean input=calls.vcf output=file.vcf", "calls.vcf",
+     {"piped.vcf", "file.vcf", "piped.stat.txt", "file.stat.txt", "piped.ad.log", "file.ad.log"}},
     {"genepop", "genepop input=- output=- pop=populations.txt", "genepop input=calls.vcf output=file.txt pop=populations.txt",
      "calls.vcf", {"-", "file.txt"}},
     {"transcript", "transcript input=- reference=reference.fa bed=segments.bed output=-",
@@ -247,6 +262,17 @@ const Fault kFaults[] = {
     {"empty_stream_is_not_a_vcf", "statistics input=- output=-", "empty.vcf", 1,
      {"No column header line in -: not a VCF"}, false, true},
     {"header_only_is_an_empty_vcf", "statistics input=header.vcf output=s.txt", "", 0, {}, false, false},
+    {"chromosome_not_in_the_file", "checkad input=calls.vcf output=y.vcf chr=22", "", 0,
+     {"chromosome 22 is not in calls.vcf, which has chr1, chr2, chr3"}, false, false},
+    {"chromosome_not_in_a_headerless_stream", "filter input=- output=- chr=chr9", "nocontig.vcf", 0,
+     {"chromosome chr9 is not in -, which has chr1, chr2, chr3"}, false, true},
+    {"window_that_ends_before_it_starts", "filter input=calls.vcf output=y.vcf start=500 end=100", "", 0,
+     {"start=500 is above end=100: the window holds no position"}, false, false},
+    {"region_that_cannot_be_read_whole", "hfilter input=calls.vcf output=y.vcf region=chr1:1-4Mb", "", 0,
+     {"region=chr1:1-4Mb: read as the chromosome chr1:1-4Mb (chr:start-end takes positions in digits, grouped by "
+      "commas or not)",
+      "chromosome chr1:1-4Mb is not in calls.vcf, which has chr1, chr2, chr3"},
+     false, false},
 };
 
 class Faults : public ::testing::TestWithParam<Fault> {};
@@ -257,6 +283,13 @@ TEST_P(Faults, AreSaidWithStatusOneAndKeepTheStreamClean) {
     std::ofstream(dir.path() / "hello.txt") << "hello\nworld\n";
     std::ofstream(dir.path() / "empty.vcf");
     std::ofstream(dir.path() / "header.vcf") << "##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n";
+    {
+        // The calls without their ##contig lines: the chromosomes named are those of the lines read.
+        std::ifstream calls(dir.path() / "calls.vcf");
+        std::ofstream nocontig(dir.path() / "nocontig.vcf");
+        for (std::string line; std::getline(calls, line);)
+            if (line.rfind("##contig", 0) != 0) nocontig << line << "\n";
+    }
     std::vector<std::string> words = words_of(fault.words);
     words.push_back("--quiet");
     const cli_test::Output result = run(words, dir.path(), fault.input);
@@ -269,6 +302,23 @@ TEST_P(Faults, AreSaidWithStatusOneAndKeepTheStreamClean) {
 
 INSTANTIATE_TEST_SUITE_P(EveryEnding, Faults, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+// Through an index that does not know the chromosome, the index names the
+// ones there are.
+TEST(Faults, AChromosomeAnIndexDoesNotKnowIsNamedWithTheIndexsOnes) {
+    WorkDir dir("fault_indexed_chromosome");
+    const std::string make = "cd '" + dir.path().string() + "' && grep -v '^##contig' calls.vcf | bgzip > c.vcf.gz && tabix -p vcf c.vcf.gz";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    for (const char* command : {"checkad", "arlequin"}) {
+        const cli_test::Output result =
+            run(words_of(std::string(command) + " input=c.vcf.gz output=out chr=22 --quiet"), dir.path());
+        const std::string warning = "chromosome 22 is not in c.vcf.gz, which has chr1, chr2, chr3";
+        const std::string expected = std::string(command) == "checkad"
+                                         ? warning_lines({warning})
+                                         : warning_lines({warning, "No data following these parameters"});
+        EXPECT_EQ(result.out, console_line("") + expected) << command;
+    }
+}
 
 TEST(Faults, AMissingInputShowsItsHelpOnStandardErrorWhenOutputIsStandardOutput) {
     WorkDir dir("fault_missing_input");
@@ -295,6 +345,135 @@ TEST(Faults, APipeWhoseHeadFailsFailsDownstream) {
     EXPECT_EQ(middle.err, console_line("") + warning_lines({"No column header line in -: not a VCF"}));
     EXPECT_EQ(tail.status, 1);
     EXPECT_EQ(tail.out, console_line("") + warning_lines({"No column header line in -: not a VCF"}));
+}
+
+// ------------------------------------------------------------ provenance
+
+// Every VCF written names alleq and the command just before its column
+// header line, one pair per step through a chain; --no-version leaves them
+// out; bcftools reads them without a word.
+TEST(Provenance, OnePairPerStepBeforeTheColumnHeaderLine) {
+    WorkDir dir("provenance");
+    auto raw = [&](const std::string& words) { return cli_test::run_alleq(ALLEQ_BINARY, words_of(words), dir.path()); };
+    ASSERT_EQ(raw("hfilter input=calls.vcf output=step1.vcf QD=3 --quiet").status, 0);
+    ASSERT_EQ(raw("checkad input=step1.vcf output=step2.vcf --quiet").status, 0);
+    ASSERT_EQ(raw("checkad input=step1.vcf output=bare.vcf --quiet --no-version").status, 0);
+    auto provenance_and_next = [&](const std::string& name) {
+        std::ifstream in(dir.path() / name);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("##alleq_", 0) == 0) lines.push_back(line.substr(0, line.find("; Date=")));
+            if (line.rfind("#C", 0) == 0) {
+                lines.push_back(line.substr(0, 6));
+                break;
+            }
+        }
+        return lines;
+    };
+    EXPECT_EQ(provenance_and_next("step2.vcf"),
+              (std::vector<std::string>{"##alleq_hfilterVersion=" ALLEQ_VERSION,
+                                        "##alleq_hfilterCommand=hfilter input=calls.vcf output=step1.vcf QD=3 --quiet",
+                                        "##alleq_checkadVersion=" ALLEQ_VERSION,
+                                        "##alleq_checkadCommand=checkad input=step1.vcf output=step2.vcf --quiet",
+                                        "#CHROM"}));
+    EXPECT_EQ(provenance_and_next("bare.vcf"),
+              (std::vector<std::string>{"##alleq_hfilterVersion=" ALLEQ_VERSION,
+                                        "##alleq_hfilterCommand=hfilter input=calls.vcf output=step1.vcf QD=3 --quiet",
+                                        "#CHROM"}));
+    // The date as date prints it.
+    std::ifstream in(dir.path() / "step2.vcf");
+    std::string line;
+    while (std::getline(in, line) && line.rfind("##alleq_checkadCommand=", 0) != 0) {
+    }
+    EXPECT_TRUE(std::regex_search(line, std::regex("; Date=[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] "
+                                                   "[0-9]{2}:[0-9]{2}:[0-9]{2} [A-Z]+ [0-9]{4}$")))
+        << line;
+    const std::string check = "cd '" + dir.path().string() + "' && bcftools view step2.vcf 2>&1 >/dev/null";
+    FILE* bcftools = popen(check.c_str(), "r");
+    ASSERT_NE(bcftools, nullptr);
+    std::string said;
+    for (int c; (c = fgetc(bcftools)) != EOF;) said += static_cast<char>(c);
+    EXPECT_EQ(pclose(bcftools), 0);
+    EXPECT_EQ(said, "");
+}
+
+// ------------------------------------------------------------ positions past 2^31
+
+// Chromosomes longer than 2^31 bases: POS is a 64-bit number everywhere, and
+// only one that is no number, or beyond 64 bits, is a malformed line.
+TEST(Positions, PastTwoToThe31AreKeptByEveryCommand) {
+    WorkDir dir("positions");
+    const std::vector<std::string> positions = {"2147483646", "2147483647", "2147483648", "4294967295",
+                                                "4294967296", "4294967297", "9223372036854775807"};
+    {
+        std::ofstream vcf(dir.path() / "big.vcf");
+        vcf << "##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tS1\tS2\tS3\n";
+        for (const std::string& pos : positions)
+            vcf << "chrBig\t" << pos << "\t.\tA\tG\t50\tPASS\tQD=20\tGT:AD:DP:GQ:PL"
+                << "\t0/1:3,17:20:99:300,0,200\t1/1:0,30:30:90:900,90,0\t0/0:20,0:20:60:0,60,600\n";
+        vcf << "chrBig\t9223372036854775808\t.\tA\tG\t50\tPASS\tQD=20\tGT:AD:DP:GQ:PL"
+            << "\t0/1:3,17:20:99:300,0,200\t1/1:0,30:30:90:900,90,0\t0/0:20,0:20:60:0,60,600\n";
+    }
+    // The POS of each record of a file: column 2 of a VCF or a marker file's
+    // column 4, column 1 of a change log, the statistics rows, genepop's loci.
+    auto records = [&](const std::string& name, int column, const std::string& after = "") {
+        std::ifstream in(dir.path() / name);
+        std::vector<std::string> found;
+        bool started = after.empty();
+        for (std::string line; std::getline(in, line);) {
+            if (!started) {
+                started = line == after;
+                continue;
+            }
+            if (!line.empty() && line[0] == '#') continue;
+            if (line.empty() || line == "pop") break;
+            size_t start = 0;
+            for (int i = 0; i < column; ++i) start = line.find('\t', start) + 1;
+            found.push_back(line.substr(start, line.find('\t', start) - start));
+        }
+        return found;
+    };
+    const std::string beyond = "9223372036854775808";
+    std::vector<std::string> all = positions;
+    all.push_back(beyond);
+    const std::vector<std::string> window = {"2147483647", "2147483648", "4294967295", "4294967296"};
+    const std::string bad_line = "1 data line skipped: POS missing or not a number";
+    const struct {
+        const char* words;
+        const char* file;
+        int column;
+        const char* after;
+        bool reads_every_pos;  // a POS beyond 64 bits is malformed for it, window or not
+    } cases[] = {
+        {"filter tag=PASS", "out.vcf", 1, "", false},
+        {"hfilter", "out.vcf", 1, "", false},
+        {"checkad", "out.vcf", 1, "", true},
+        {"checkad", "out.vcf.log", 0, "", true},
+        {"checkpl", "out.vcf", 1, "", true},
+        {"evidence", "out.vcf", 1, "", true},
+        {"statistics", "out.vcf", 0, "Variant\tHomozygous\tHeterozygous\tmissings\tdouble-missings", true},
+        {"clean steps=hfilter,checkad,statistics", "out.stat.txt", 0,
+         "Variant\tHomozygous\tHeterozygous\tmissings\tdouble-missings", true},
+        {"haploview markers=out.map", "out.map", 3, "", false},
+        {"genepop", "out.vcf", 0, "Title", false},
+    };
+    for (const auto& c : cases) {
+        for (const bool windowed : {false, true}) {
+            SCOPED_TRACE(std::string(c.words) + (windowed ? " in the window" : ""));
+            std::string words = std::string(c.words) + " input=big.vcf output=out.vcf --quiet";
+            if (windowed) words += " region=chrBig:2,147,483,647-4294967296";
+            const cli_test::Output result = run(words_of(words), dir.path());
+            EXPECT_EQ(result.status, 0) << result.out;
+            std::vector<std::string> expected = windowed ? window : c.reads_every_pos ? positions : all;
+            std::vector<std::string> found = records(c.file, c.column, c.after);
+            if (std::string(c.file) == "out.vcf.log") found.erase(std::unique(found.begin(), found.end()), found.end());
+            // A change log has a line for each changed call only: one of three samples here.
+            EXPECT_EQ(found, expected);
+            // In the window, the first line past its end ends the reading first.
+            const bool bad = c.reads_every_pos && !windowed;
+            EXPECT_EQ(result.out, console_line("") + (bad ? warning_lines({bad_line}) : "")) << words;
+        }
+    }
 }
 
 // ------------------------------------------------------------ BCF

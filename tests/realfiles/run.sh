@@ -75,7 +75,9 @@ same "evidence: records of the three files" "$(echo $input_records | tr ' ' '\n'
 run evidence input=cohort.vcf output=evz.vcf.gz
 for kind in "" .rejected .monomorphic; do
     err=$(tabix -f -p vcf evz$kind.vcf.gz 2>&1) || fail "tabix evz$kind.vcf.gz: $err"
-    cmp -s <(bgzip -dc evz$kind.vcf.gz) ev$kind.vcf || fail "evz$kind.vcf.gz differs from ev$kind.vcf"
+    # The lines naming each run's command differ: left out.
+    cmp -s <(bgzip -dc evz$kind.vcf.gz | grep -v '^##alleq_') <(grep -v '^##alleq_' ev$kind.vcf) \
+        || fail "evz$kind.vcf.gz differs from ev$kind.vcf"
 done
 
 # evidence's summary counts the lines of its files.
@@ -92,8 +94,8 @@ same "evidence summary: rejected" "$(data_lines count.rejected.vcf)" "$(count 'R
 
 # Batches of two variants, two workers: the same files as one batch.
 for command in checkad checkpl evidence; do
-    run $command input=cohort.vcf output=small.vcf buffer=2 threads=2
-    run $command input=cohort.vcf output=large.vcf buffer=1000 threads=1
+    run $command input=cohort.vcf output=small.vcf buffer=2 threads=2 --no-version
+    run $command input=cohort.vcf output=large.vcf buffer=1000 threads=1 --no-version
     for suffix in vcf vcf.log rejected.vcf monomorphic.vcf; do
         [ -e large.$suffix ] || continue
         cmp -s small.$suffix large.$suffix || fail "$command: buffer=2 and buffer=1000 differ in *.$suffix"

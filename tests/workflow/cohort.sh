@@ -15,18 +15,20 @@ make_cohort() {
   tabix -p vcf cohort.vcf.gz
 }
 
-# single_chain ALLEQ: the chain on the whole cohort.vcf, in the folder single/.
+# single_chain ALLEQ: the chain on the whole cohort.vcf, in the folder single/,
+# without the header lines that name each command (the workflow's jobs
+# leave them out too).
 single_chain() {
   mkdir single && cp cohort.vcf single/
   (
     cd single
-    "$1" hfilter input=cohort.vcf --quiet >/dev/null
-    "$1" filter input=cohort.hfilter.vcf tag=PASS --quiet >/dev/null
-    "$1" checkad input=cohort.hfilter.filter.vcf --quiet >/dev/null
-    "$1" checkpl input=cohort.hfilter.filter.ad.vcf --quiet >/dev/null
-    "$1" evidence input=cohort.hfilter.filter.ad.pl.vcf --quiet >/dev/null
-    "$1" filter input=cohort.hfilter.filter.ad.pl.evid.vcf --quiet >/dev/null
-    "$1" statistics input=cohort.hfilter.filter.ad.pl.evid.filter.vcf --quiet >/dev/null
+    "$1" hfilter input=cohort.vcf --quiet --no-version >/dev/null
+    "$1" filter input=cohort.hfilter.vcf tag=PASS --quiet --no-version >/dev/null
+    "$1" checkad input=cohort.hfilter.filter.vcf --quiet --no-version >/dev/null
+    "$1" checkpl input=cohort.hfilter.filter.ad.vcf --quiet --no-version >/dev/null
+    "$1" evidence input=cohort.hfilter.filter.ad.pl.vcf --quiet --no-version >/dev/null
+    "$1" filter input=cohort.hfilter.filter.ad.pl.evid.vcf --quiet --no-version >/dev/null
+    "$1" statistics input=cohort.hfilter.filter.ad.pl.evid.filter.vcf --quiet --no-version >/dev/null
   )
 }
 

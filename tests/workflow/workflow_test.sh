@@ -52,9 +52,9 @@ expect_line() {  # line, output
 check_gathered project/results
 
 # Which alleq: alleq= first, then PATH, then build/alleq; the input's errors name the fix.
-hfilter="hfilter input=../cohort.vcf.gz output=dry/regions/r00001/cohort.hfilter.vcf chr=chr1 start=0 end=0"
-expect_line "$work/on-path/alleq $hfilter" "$(dry_run "$work/on-path:$PATH" input=../cohort.vcf.gz | sed 's/ QD=.*//')"
-expect_line "$work/given-alleq $hfilter" \
+clean="clean input=../cohort.vcf.gz output=dry/regions/r00001/cohort.clean.vcf.gz chr=chr1 start=0 end=0"
+expect_line "$work/on-path/alleq $clean" "$(dry_run "$work/on-path:$PATH" input=../cohort.vcf.gz | sed 's/ QD=.*//')"
+expect_line "$work/given-alleq $clean" \
   "$(dry_run "$work/on-path:$PATH" input=../cohort.vcf.gz alleq=../given-alleq | sed 's/ QD=.*//')"
 rm repo/build/alleq
 expect_line "alleq not found: it is not on PATH and not built in $work/repo/build/alleq; build it (make build) or give --config alleq=/path/to/alleq" \

@@ -58,7 +58,7 @@ TEST(RewriteStep, RecordsKeepTheirInputOrder) {
         options.block_size = block_size;
         options.threads = 3;
         LineReader reader(input, 1);
-        const engine::Outcome outcome = run_steps({step.get()}, &outputs.file(0), reader, options, console);
+        const engine::Outcome outcome = run_steps({step.get()}, &outputs.file(0), settings.provenance, reader, options, console);
         ASSERT_TRUE(outputs.commit());
         EXPECT_EQ(outcome.variants, 4);
         EXPECT_EQ(test_support::read_file(dir.path("out.vcf")),

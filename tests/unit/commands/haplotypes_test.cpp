@@ -80,6 +80,28 @@ TEST(FastaVariants, EachFilterKeepsItsLinesInFileOrder) {
     EXPECT_EQ(malformed.total(), 0);
 }
 
+// Chromosomes past 2^31 bases: positions are read in 64 bits, and placed in
+// windows as far out.
+TEST(FastaVariants, PositionsPastTwoToThe31) {
+    const std::string vcf = std::string(kHeader) +
+                            "chrBig\t2147483648\t.\tA\tG\t.\t.\t.\tGT\t1|0\t0|1\n"
+                            "chrBig\t4294967296\t.\tA\tG\t.\t.\t.\tGT\t1|0\t0|1\n"
+                            "chrBig\t9223372036854775808\t.\tA\tG\t.\t.\t.\tGT\t1|0\t0|1\n";
+    test_support::ScratchDir dir;
+    LineReader reader(dir.write("big.vcf", vcf), 1);
+    MalformedLines malformed;
+    const haplo::VariantTable table = haplo::read_variants(
+        reader, {{"chrBig", 2147483647, 4294967296}, {"chrBig", 4294967296, 0}}, malformed);
+    ASSERT_EQ(table.variants.size(), 2u);
+    EXPECT_EQ(table.variants[1].position, 4294967296);
+    EXPECT_EQ(table.kept, (std::vector<std::vector<uint32_t>>{{0, 1}, {1}}));
+    EXPECT_EQ(malformed.total(), 1);  // beyond 64 bits
+    const haplo::Window window = haplo::resolve_window(haplo::window_bound("4294967296"), 0,
+                                                       haplo::scan_positions(dir.path("big.vcf"), 1));
+    EXPECT_EQ(window.start, 4294967296);
+    EXPECT_EQ(window.end, 4294967296);
+}
+
 TEST(FastaBuilder, OverlappingVariantsReplaceInFileOrder) {
     // Window "ACGTACGTAC" from position 1; sample 0, haplotype 1.
     haplo::VariantTable table;
