@@ -222,6 +222,23 @@ TEST_P(Pipes, GiveWhatTheFileGives) {
 INSTANTIATE_TEST_SUITE_P(EveryFamily, Pipes, ::testing::ValuesIn(kPipes),
                          [](const ::testing::TestParamInfo<Pipe>& info) { return std::string(info.param.name); });
 
+// The report's page on standard output: the stream holds the page alone,
+// the page a file would hold but for the word that named it.
+TEST(Pipes, TheReportPageOnStandardOutput) {
+    WorkDir dir("report_page");
+    const cli_test::Output piped = run(words_of("statistics input=calls.vcf output=piped.txt report=-"), dir.path());
+    const cli_test::Output from_file =
+        run(words_of("statistics input=calls.vcf output=file.txt report=page.html"), dir.path());
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    std::string page = piped.out;
+    const size_t word = page.find("report=-");
+    ASSERT_NE(word, std::string::npos);
+    page.replace(word, 8, "report=page.html");
+    page.replace(page.find("output=piped.txt"), 16, "output=file.txt");
+    EXPECT_EQ(page, read_file(dir.path() / "page.html"));
+    EXPECT_EQ(piped.err.find("alleq::statistics"), from_file.out.find("alleq::statistics"));
+}
+
 TEST(Pipes, FilesNamedAfterAStreamNeedOutput) {
     WorkDir dir("unnamed");
     const std::string message = "The outputs cannot be named after the input - (a stream): output= must name a file";
