@@ -2,7 +2,7 @@
 # Times alleq commands against the peer tools doing the same job.
 #
 #   bash bench/run.sh [--runs N] [--large] [--wide] [--threads] [--memory] [--bcf]
-#                     [--all] [--no-base] [--scale F] [--no-install] [COMMAND ...]
+#                     [--report] [--all] [--no-base] [--scale F] [--no-install] [COMMAND ...]
 #
 # COMMAND: filter hfilter checkad checkpl evidence statistics haploview
 # arlequin genepop fasta transcript split (default: all of them). Every part
@@ -36,6 +36,10 @@
 #               (made once with bcftools view -Ob) against bcftools view of
 #               it, every VCF to /dev/null (hfilter's through standard output,
 #               so that its log lands in bench/results, not in /dev)
+# --report      also statistics with report= (and pop=) against the same run
+#               without it, on the 100k x 100 file (4 populations) and on
+#               20,000 variants x 2,504 samples (26 populations), N pairs
+#               taken in turn: medians, the spread, report / plain
 # --all         every part above
 # --no-base     leave out the base runs (only the parts asked for)
 # --scale F     divide every variant count of the generated files (and the
@@ -65,6 +69,7 @@ wide=0
 threads_part=0
 memory=0
 bcf=0
+report_part=0
 scale=1
 install=1
 all=(filter hfilter checkad checkpl evidence statistics haploview arlequin genepop fasta transcript split)
@@ -78,7 +83,8 @@ while [ $# -gt 0 ]; do
     --threads) threads_part=1; shift ;;
     --memory) memory=1; shift ;;
     --bcf) bcf=1; shift ;;
-    --all) large=1; wide=1; threads_part=1; memory=1; bcf=1; shift ;;
+    --report) report_part=1; shift ;;
+    --all) large=1; wide=1; threads_part=1; memory=1; bcf=1; report_part=1; shift ;;
     --no-base) base=0; shift ;;
     --scale) scale="$2"; shift 2 ;;
     --no-install) install=0; shift ;;
@@ -173,7 +179,7 @@ if [ "$large" -eq 1 ] || [ "$threads_part" -eq 1 ] || [ "$memory" -eq 1 ]; then
   dlarge="$(label "$v_large") x 100"
   calls_large="$(calls_file "$v_large" 100)"
 fi
-if [ "$wide" -eq 1 ]; then
+if [ "$wide" -eq 1 ] || [ "$report_part" -eq 1 ]; then
   v_wide=$(scaled 20000)
   dwide="$(label "$v_wide") x 2,504"
   calls_wide="$(calls_file "$v_wide" 2504)"
@@ -222,6 +228,7 @@ ratios="$out/ratios.md"
 threads_table="$out/threads.md"
 memory_table="$out/memory.md"
 transcript_table="$out/transcript.md"
+report_table="$out/report.md"
 
 # ---------------------------------------------------------------- timing
 # run_once RECORD COMMAND: one timed run of COMMAND in $out/files; appends
@@ -377,8 +384,8 @@ bench_command() {
 
 parts="base"
 [ "$base" -eq 0 ] && parts=""
-for p in large wide threads memory bcf; do
-  v="$p"; [ "$p" = threads ] && v=threads_part
+for p in large wide threads memory bcf report; do
+  v="$p"; [ "$p" = threads ] && v=threads_part; [ "$p" = report ] && v=report_part
   [ "${!v}" -eq 1 ] && parts="${parts:+$parts, }--$p"
 done
 {
@@ -502,6 +509,45 @@ if [ "$threads_part" -eq 1 ]; then
   done
 fi
 
+# ---------------------------------------------------------------- report
+# statistics with report= against the same run without it, pairs in turn so
+# that a busy machine weighs on both alike.
+if [ "$report_part" -eq 1 ] && chosen statistics && ! stub statistics report; then
+  {
+    echo "| data | plain wall (min-max) | user + sys | report= wall (min-max) | user + sys | report / plain wall | pair ratios min-max | report= peak RSS |"
+    echo "|---|---|---|---|---|---|---|---|"
+  } > "$report_table"
+  for which in base wide; do
+    if [ "$which" = base ]; then vcf="$calls"; pops="$populations"; dlabel="$dbase, 4 populations"
+    else vcf="$calls_wide"; pops="$populations_wide"; dlabel="$dwide, 26 populations"; fi
+    printf '\n== statistics with and without report= (%s), %s pairs in turn\n' "$dlabel" "$runs"
+    cat "$vcf" > /dev/null  # into the page cache before the first timed run
+    : > "$out/plain.txt"; : > "$out/report.txt"
+    failed=""
+    for _ in $(seq 1 "$runs"); do
+      run_once "$out/plain.txt" "'$alleq' statistics input='$vcf' output=$o/a.txt --quiet" || { failed="plain: $(failure)"; break; }
+      clean
+      run_once "$out/report.txt" "'$alleq' statistics input='$vcf' output=$o/a.txt pop='$pops' report=$o/r.html --quiet" ||
+        { failed="report=: $(failure)"; break; }
+      clean
+    done
+    if [ -n "$failed" ]; then
+      echo "  failed: $failed"
+      echo "| $dlabel | failed | | | | | | |" >> "$report_table"
+      continue
+    fi
+    spread() { cut -d' ' -f1 "$1" | sort -n | awk 'NR == 1 { a = $1 } { b = $1 } END { printf "%.3f-%.3f", a, b }'; }
+    cpu() { awk '{ print $2 + $3 }' "$1" | median; }
+    figures "$out/plain.txt"; pw=$last_median; pc=$(cpu "$out/plain.txt"); ps=$(spread "$out/plain.txt")
+    figures "$out/report.txt"; rw=$last_median; rc=$(cpu "$out/report.txt"); rs=$(spread "$out/report.txt"); rm_=$last_memory
+    pairs=$(paste -d' ' "$out/plain.txt" "$out/report.txt" | awk '{ r = $5 / $1; if (NR == 1 || r < a) a = r; if (NR == 1 || r > b) b = r } END { printf "%.2f-%.2f", a, b }')
+    r=$(ratio "$rw" "$pw")
+    printf '  plain     wall %8.3f s (%s)  CPU %7.2f s\n' "$pw" "$ps" "$pc"
+    printf '  report=   wall %8.3f s (%s)  CPU %7.2f s   report/plain %s (pairs %s)   peak %s MB\n' "$rw" "$rs" "$rc" "$r" "$pairs" "$(mb "$rm_")"
+    echo "| $dlabel | $pw s ($ps) | $pc s | $rw s ($rs) | $rc s | $r | $pairs | $(mb "$rm_") MB |" >> "$report_table"
+  done
+fi
+
 # ---------------------------------------------------------------- memory
 if [ "$memory" -eq 1 ]; then
   runs=1; warmup=0
@@ -602,6 +648,12 @@ rm -rf "$o" "$out/probe"
     echo "transcript against fasta for the same output, one run each (output: fasta's / transcript's):"
     echo
     cat "$transcript_table"
+  fi
+  if [ -s "$report_table" ]; then
+    echo
+    echo "statistics with report= and pop= against the same run without, $runs pairs taken in turn (wall: median, min-max):"
+    echo
+    cat "$report_table"
   fi
 } > "$summary"
 printf '\nSummary (also in %s):\n\n' "$summary"

@@ -16,6 +16,8 @@ test_packages=(
   libgtest-dev libgmock-dev
   bcftools tabix        # peer tool for cross-checks; bgzip/tabix for tests
   plink1.9              # peer tool for the haploview cross-check
+  vcftools              # peer tool for the numbers of statistics' report
+  chromium              # headless browser that opens the report in the tests
   snakemake             # the scatter/gather workflow and its test
   slurm-wlm munge       # the one-node Slurm cluster of the workflow's cluster test
   clang libclang-rt-14-dev  # libFuzzer targets (make fuzz)

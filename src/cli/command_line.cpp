@@ -80,6 +80,7 @@ const OptionWord kOptions[] = {
     choice_option("depth=", &Settings::depth, kDepthValues),
     choice_option("haploid=", &Settings::haploid, kHaploidValues),
     choice_option("unphased=", &Settings::unphased, kUnphasedValues),
+    text_option("report=", &Settings::v_report),
 };
 
 // The option a word names, and where its value begins. An option word at
@@ -267,6 +268,7 @@ std::vector<OptionValues> option_values() {
 
 Settings read_command_line(const std::vector<std::string>& words, const Command* command, Console& console) {
     Settings settings;
+    settings.command_line = words;
     // The environment may bound the conversions' genotype table (megabytes).
     if (const char* megabytes = std::getenv("ALLEQ_TABLE_MEMORY")) {
         int value = 0;

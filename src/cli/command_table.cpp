@@ -73,7 +73,7 @@ void show_command_help(const Command& command, const Settings& settings, Console
 
 bool writes_to_standard_output(const Settings& settings) {
     for (const std::string* path : {&settings.v_output, &settings.log_file, &settings.rejected_file,
-                                    &settings.monomorphic_file, &settings.markers_file})
+                                    &settings.monomorphic_file, &settings.markers_file, &settings.v_report})
         if (!path->empty() && is_standard_output(*path)) return true;
     return false;
 }

@@ -1,6 +1,9 @@
 // statistics: counts homozygous, heterozygous and missing genotypes per
 // variant and per sample on the per-variant engine, and writes them as a
-// plain-text report once every variant is counted.
+// plain-text report once every variant is counted. With report= the same
+// walk over the sample columns feeds the cohort report (src/report): each
+// stretch of lines adds its sites to a Partial in its worker, and the
+// Partials are merged in input order.
 
 #include "commands/statistics.h"
 
@@ -8,19 +11,23 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands/commands.h"
 #include "commands/checking_step.h"
+#include "commands/genotype_table.h"
 #include "io/line_reader.h"
 #include "io/output_set.h"
 #include "io/region_window.h"
+#include "report/report.h"
 #include "run/console.h"
 #include "text/fields.h"
 #include "text/genotype.h"
 #include "text/numbers.h"
+#include "text/sample_columns.h"
 
 GenotypeTally classify_genotype(std::string_view gt) {
     GenotypeTally tally;
@@ -63,21 +70,33 @@ GenotypeTally tally_of(const std::array<int, kClasses>& counts) {
     return tally;
 }
 
-// The header columns in force and where FORMAT is among them.
+// The header columns in force and where FORMAT is among them; with a
+// report, the report's layout of them.
 struct StatisticsHeader : engine::StepHeader {
     bool read = false;  // a column header line has been read
     std::vector<std::string> columns;
     int format_index = 0;
+    std::shared_ptr<const report::Layout> layout;
+
+    // The sample columns the header names. A later header without FORMAT
+    // keeps the earlier FORMAT index, which may then lie past its last
+    // column: no sample column is named.
+    size_t samples_named() const {
+        const size_t first = static_cast<size_t>(format_index) + 1;
+        return columns.size() > first ? columns.size() - first : 0;
+    }
 };
 
 struct VariantCount {
     bool counted = false;  // false: too few columns
     GenotypeTally tally;
     std::vector<uint8_t> classes;  // per sample column named by the header
+    report::Site site;             // with a report
 };
 
 // Counts one data line into `result`. Sample columns beyond the header's have
-// no name and are not counted.
+// no name and are not counted. With a report, the same walk reads each
+// column's DP for it.
 void count_variant(std::string_view line, const StatisticsHeader& header, VariantCount& result) {
     thread_local std::vector<std::string_view> fields;
     const size_t format_index = static_cast<size_t>(header.format_index);
@@ -89,40 +108,41 @@ void count_variant(std::string_view line, const StatisticsHeader& header, Varian
     if (!result.counted) return;
     const std::string_view format = fields[format_index];
 
-    static constexpr std::string_view kGt[1] = {"GT"};
-    int gt_at[1];
-    find_format_keys(format, kGt, gt_at);
-    if (gt_at[0] < 0) return;  // no GT: a row of zeros
-    const size_t gt_position = static_cast<size_t>(gt_at[0]);
+    static constexpr std::string_view kKeys[2] = {"GT", "DP"};
+    int key_at[2];
+    find_format_keys(format, kKeys, key_at);
+    const bool has_gt = key_at[0] >= 0;
+    report::Site* const site = header.layout ? &result.site : nullptr;
+    if (!has_gt && !site) return;  // no GT: a row of zeros
 
     const char* const end = line.data() + line.size();
-    const char* cursor = format.data() + format.size();
-    // A later header without FORMAT keeps the earlier FORMAT index, which
-    // may then lie past its last column: no sample column is named.
-    const size_t column_count = header.columns.size();
-    const size_t samples_named = column_count > format_index + 1 ? column_count - format_index - 1 : 0;
-    while (cursor < end && result.classes.size() < samples_named) {
-        ++cursor;  // the tab before this sample column
-        size_t subfield = 0;
-        while (subfield < gt_position) {
-            while (cursor < end && *cursor != ':' && *cursor != '\t') ++cursor;
-            if (cursor == end || *cursor == '\t') break;
-            ++cursor;
-            ++subfield;
-        }
-        const char* gt_begin = cursor;
-        if (subfield == gt_position)
-            while (cursor < end && *cursor != ':' && *cursor != '\t') ++cursor;
-        // A column without a GT subfield gives an empty GT.
-        const GenotypeTally genotype =
-            classify_genotype(std::string_view(gt_begin, static_cast<size_t>(cursor - gt_begin)));
-        result.classes.push_back(class_of(genotype));
-        result.tally.add(genotype);
-        if (cursor < end && *cursor != '\t') {
-            const void* tab = std::memchr(cursor, '\t', static_cast<size_t>(end - cursor));
-            cursor = tab ? static_cast<const char*>(tab) : end;
-        }
-    }
+    const char* const cursor = format.data() + format.size();
+    const size_t gt_at = has_gt ? static_cast<size_t>(key_at[0]) : kNoSubfield;
+    const size_t dp_at = site && key_at[1] >= 0 ? static_cast<size_t>(key_at[1]) : kNoSubfield;
+    if (site) site->begin(*header.layout, fields);
+    walk_sample_columns(cursor, end, header.samples_named(), gt_at, dp_at,
+                        [&](size_t, std::string_view gt, std::string_view dp) {
+                            // The usual call is read once for both counts: two
+                            // digits, homozygous when they are the same.
+                            if (report::Site::is_digit_call(gt)) {
+                                const bool same = gt[0] == gt[2];
+                                result.classes.push_back(same ? kHomozygous : kHeterozygous);
+                                ++(same ? result.tally.homozygous : result.tally.heterozygous);
+                                if (site)
+                                    site->add_digit_call(static_cast<unsigned>(gt[0] - '0'),
+                                                         static_cast<unsigned>(gt[2] - '0'), dp);
+                                return;
+                            }
+                            // A column without a GT subfield gives an empty GT.
+                            if (has_gt) {
+                                const GenotypeTally genotype = classify_genotype(gt);
+                                result.classes.push_back(class_of(genotype));
+                                result.tally.add(genotype);
+                            }
+                            // Without a GT key every call is missing for the report.
+                            if (site) site->add_call(gt, dp);
+                        });
+    if (site) site->finish();
 }
 
 void append_tally(std::string& row, const GenotypeTally& tally) {
@@ -144,6 +164,8 @@ struct StatisticsPart : engine::StepPart {
     MalformedLines malformed;
     VariantCount count;
     std::vector<std::string_view> columns;
+    std::optional<report::Partial> report;  // the report's sums of the stretch, with a report
+    bool any_site = false;
     void clear() override {
         any_line = false;
         header = nullptr;
@@ -151,6 +173,7 @@ struct StatisticsPart : engine::StepPart {
         rows.clear();
         variants = missing = 0;
         malformed = MalformedLines();
+        any_site = false;
     }
 };
 
@@ -159,8 +182,9 @@ struct StatisticsPart : engine::StepPart {
 // memory). It passes every line on as it is.
 class StatisticsStep : public CheckingStep {
 public:
-    StatisticsStep(const Settings& settings, ScratchFile& rows)
-        : window_(settings.v_chr, settings.vstart, settings.vend), rows_(rows) {
+    // With `cohort`, each counted variant is also added to the report.
+    StatisticsStep(const Settings& settings, ScratchFile& rows, report::Cohort* cohort)
+        : window_(settings.v_chr, settings.vstart, settings.vend), rows_(rows), cohort_(cohort) {
         headers_.push_back(std::make_unique<const StatisticsHeader>());
     }
 
@@ -171,6 +195,13 @@ public:
         header->read = true;
         header->columns.assign(columns_.begin(), columns_.end());
         header->format_index = find_column_index(columns_, "FORMAT", headers_.back()->format_index);
+        if (cohort_) {
+            const std::vector<std::string> samples(
+                header->columns.end() - static_cast<long>(header->samples_named()), header->columns.end());
+            header->layout = cohort_->layout(samples, static_cast<size_t>(find_column_index(columns_, "ALT", 4)),
+                                             static_cast<size_t>(find_column_index(columns_, "INFO", 7)),
+                                             static_cast<size_t>(header->format_index));
+        }
         headers_.push_back(std::move(header));
     }
     const engine::StepHeader* header() const override { return headers_.back().get(); }
@@ -212,6 +243,15 @@ public:
         }
         const size_t first = static_cast<size_t>(header.format_index) + 1;
         for (size_t i = 0; i < count.classes.size(); ++i) ++mine.column_counts[first + i][count.classes[i]];
+        if (header.layout) {
+            // A stretch lies under one header: its sites share one Partial.
+            if (!mine.any_site) {
+                if (mine.report && mine.report->layout() == header.layout) mine.report->clear();
+                else mine.report.emplace(header.layout);
+                mine.any_site = true;
+            }
+            mine.report->add_site(count.site);
+        }
         mine.missing += count.tally.missing;
         ++mine.variants;
         append_int(mine.rows, pos);
@@ -243,6 +283,7 @@ public:
         total_missing_ += mine.missing;
         variants_ += mine.variants;
         malformed_.add(mine.malformed);
+        if (cohort_ && mine.any_site) cohort_->merge(*mine.report);
         if (!mine.header) return;
         // Counts so far belong to the names of the header they were made under.
         if (mine.header != counting_header_) fold_columns(mine.header);
@@ -314,6 +355,7 @@ private:
     long long variants_ = 0;
     ScratchFile& rows_;  // one row per counted variant, in input order
     MalformedLines malformed_;
+    report::Cohort* cohort_;  // with a report
 };
 
 std::vector<HelpOption> help_statistics(const Settings& settings) {
@@ -321,11 +363,20 @@ std::vector<HelpOption> help_statistics(const Settings& settings) {
         {"input", "the input VCF file [mandatory]"},
         {"output", "the statistics file to be created"},
         {"threads", "number of additional threads (default: " + std::to_string(settings.v_threads) + ")"},
+        kPopulationHelp,
+        {"report", "HTML report of the cohort, with TSV tables beside it"},
         {"--quiet", "quiet mode"},
     };
 }
 
-std::vector<std::string> statistics_outputs(const Settings& settings, const std::string&) { return {settings.v_output}; }
+// The text report, then with report= the page and its TSV files.
+std::vector<std::string> statistics_outputs(const Settings& settings, const std::string&) {
+    std::vector<std::string> files = {settings.v_output};
+    if (report::wanted(settings.v_report))
+        for (std::string& file : report::report_files(settings.v_report, !settings.v_pop.empty()))
+            files.push_back(std::move(file));
+    return files;
+}
 
 // The input could not be read: "error", the reason among the warnings, no report.
 void report_error(const LineReader& reader, const Settings& settings, Console& console) {
@@ -336,9 +387,18 @@ void report_error(const LineReader& reader, const Settings& settings, Console& c
 void check_statistics(const Settings& settings, Console& console, OutputSet& outputs) {
     console.start_pass("statistics");
 
+    const bool with_report = report::wanted(settings.v_report);
+    PopulationTable populations;
+    if (with_report && !settings.v_pop.empty()) {
+        read_population_file(settings.v_pop, settings.v_threads, populations, console);
+        if (populations.unreadable) return;
+    }
+    std::optional<report::Cohort> cohort;
+    if (with_report) cohort.emplace(populations.populations);
+
     ScratchFile rows(settings.v_output, console);
     if (!rows.ok()) return;
-    StatisticsStep step(settings, rows);
+    StatisticsStep step(settings, rows, cohort ? &*cohort : nullptr);
     // With chr= an indexed BGZF input is entered at the chromosome.
     const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
     LineReader reader(settings.v_input, settings.v_threads, &window);
@@ -359,13 +419,24 @@ void check_statistics(const Settings& settings, Console& console, OutputSet& out
 
     console.say(2, "Loading and processing ... done");
     step.write_report(settings, outputs.file(0));
+    if (cohort) {
+        report::Summary summary;
+        summary.input = settings.v_input;
+        summary.command_line = {Program_name, "statistics"};
+        summary.command_line.insert(summary.command_line.end(), settings.command_line.begin(),
+                                    settings.command_line.end());
+        std::vector<OutputFile*> files;
+        for (size_t i = 1; i < outputs.size(); ++i) files.push_back(&outputs.file(i));
+        report::write_report(*cohort, summary, files);
+    }
     outputs.commit();
 }
 
 }  // namespace
 
-std::unique_ptr<CheckingStep> make_statistics_step(const Settings& settings, ScratchFile& rows) {
-    return std::make_unique<StatisticsStep>(settings, rows);
+std::unique_ptr<CheckingStep> make_statistics_step(const Settings& settings, ScratchFile& rows,
+                                                   report::Cohort* cohort) {
+    return std::make_unique<StatisticsStep>(settings, rows, cohort);
 }
 
 void write_statistics_report(CheckingStep& step, const Settings& settings, OutputFile& report) {
@@ -376,8 +447,8 @@ const Command statistics_command = {
     "statistics",
     "print some VCF statistics",
     CommandFamily::Checking,
-    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS},
-    {{&Settings::v_input, kInputMissing}},
+    {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "pop=", "report="},
+    {{&Settings::v_input, kInputMissing}, kPopulationInput},
     ".stat.txt",
     help_statistics,
     statistics_outputs,

@@ -8,6 +8,9 @@
 
 class OutputFile;
 class ScratchFile;
+namespace report {
+class Cohort;
+}
 
 // The counts of one genotype, one variant or one sample.
 struct GenotypeTally {
@@ -34,7 +37,11 @@ struct GenotypeTally {
 GenotypeTally classify_genotype(std::string_view gt);
 
 // statistics' step, also the last step of clean: it counts the lines that
-// reach it and passes them on; the per-variant rows wait in `rows`.
-std::unique_ptr<CheckingStep> make_statistics_step(const Settings& settings, ScratchFile& rows);
+// reach it and passes them on; the per-variant rows wait in `rows`. With
+// `cohort` (made on the main thread, living as long as the step) every
+// counted variant is also added to that report, a Partial per stretch of
+// lines merged in input order.
+std::unique_ptr<CheckingStep> make_statistics_step(const Settings& settings, ScratchFile& rows,
+                                                   report::Cohort* cohort = nullptr);
 // The report of such a step, once every line has been through it.
 void write_statistics_report(CheckingStep& step, const Settings& settings, OutputFile& report);

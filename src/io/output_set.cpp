@@ -212,7 +212,14 @@ bool outputs_are_clear(const std::vector<std::string>& outputs, const std::vecto
                        Console& console) {
     bool clear = true;
     for (size_t i = 0; i < outputs.size(); ++i) {
-        if (outputs[i] == "-") continue;  // standard output
+        if (outputs[i] == "-") {  // standard output carries one output only
+            for (size_t j = 0; j < i; ++j) {
+                if (outputs[j] != "-") continue;
+                console.warn("Two output files would be one file: - and -");
+                clear = false;
+            }
+            continue;
+        }
         for (const std::string& input : inputs) {
             if (input.empty() || input == "-" || !same_file(outputs[i], input)) continue;
             console.warn("The output file " + outputs[i] + " is one of the input files (" + input + ")");

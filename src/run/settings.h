@@ -85,4 +85,8 @@ struct Settings {
     std::string depth = "dp";               // depth=: dp, or ad (the sum of AD stands for DP)
     std::string haploid = "skip";           // haploid=: skip, or count (single-allele calls count)
     std::string unphased = "reference";     // unphased=: reference, or homozygous (applied on both haplotypes)
+
+    std::string v_report;                   // report=
+    // Not an option: the words after the command word, as given (the report names them).
+    std::vector<std::string> command_line;
 };

@@ -85,6 +85,11 @@ const Clash kClashes[] = {
      {"The output file k.monomorphic.vcf is one of the input files (k.monomorphic.vcf)"}},
     {"statistics_main_is_input", "", "statistics input=calls.vcf output=calls.vcf",
      {"The output file calls.vcf is one of the input files (calls.vcf)"}},
+    {"statistics_report_table_is_population_file", "copy populations.txt qc.samples.tsv",
+     "statistics input=calls.vcf pop=qc.samples.tsv report=qc.html",
+     {"The output file qc.samples.tsv is one of the input files (qc.samples.tsv)"}},
+    {"statistics_report_is_main", "", "statistics input=calls.vcf output=qc.html report=qc.html",
+     {"Two output files would be one file: qc.html and qc.html"}},
     {"haploview_markers_are_input", "copy calls.vcf v.map", "haploview input=v.map",
      {"The output file v.map is one of the input files (v.map)"}},
     {"haploview_ped_is_markers", "copy calls.vcf v.vcf", "haploview input=v.vcf output=v.map",
@@ -131,6 +136,19 @@ TEST_P(OutputClash, IsRefusedAndEveryInputStaysAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, OutputClash, ::testing::ValuesIn(kClashes),
                          [](const ::testing::TestParamInfo<Clash>& info) { return std::string(info.param.name); });
+
+// Standard output carries one output: two sent there are refused before
+// anything is written (the console then speaks on standard error).
+TEST(OutputClash, TwoOutputsOnStandardOutputAreRefused) {
+    WorkDir dir("two_on_standard_output");
+    const auto before = dir.snapshot();
+    const cli_test::Output run =
+        cli_test::run_alleq(ALLEQ_BINARY, words_of("statistics input=calls.vcf output=- report=-"), dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(cli_test::mask_elapsed(run.err), warnings_and_end({"Two output files would be one file: - and -"}));
+    EXPECT_EQ(dir.snapshot(), before);
+}
 
 // transcript no longer writes a file per segment beside its output: a file
 // that such a name would have taken stays.

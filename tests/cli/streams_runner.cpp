@@ -165,6 +165,10 @@ const Pipe kPipes[] = {
      {"-", "file.vcf"}},
     {"statistics", "statistics input=- output=-", "statistics input=calls.vcf output=file.txt", "calls.vcf",
      {"-", "file.txt"}},
+    // The report's files are named by report=, not after the input.
+    {"statistics_report", "statistics input=- output=- report=piped.html",
+     "statistics input=calls.vcf output=file.txt report=file.html", "calls.vcf",
+     {"-", "file.txt", "piped.samples.tsv", "file.samples.tsv"}},
     {"checkad", "checkad input=- output=piped.vcf", "checkad input=calls.vcf output=file.vcf", "calls.vcf",
      {"piped.vcf", "file.vcf", "piped.vcf.log", "file.vcf.log"}},
     {"evidence", "evidence input=- output=piped.vcf.gz", "evidence input=calls.vcf output=file.vcf.gz", "calls.vcf",
@@ -217,6 +221,23 @@ TEST_P(Pipes, GiveWhatTheFileGives) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, Pipes, ::testing::ValuesIn(kPipes),
                          [](const ::testing::TestParamInfo<Pipe>& info) { return std::string(info.param.name); });
+
+// The report's page on standard output: the stream holds the page alone,
+// the page a file would hold but for the word that named it.
+TEST(Pipes, TheReportPageOnStandardOutput) {
+    WorkDir dir("report_page");
+    const cli_test::Output piped = run(words_of("statistics input=calls.vcf output=piped.txt report=-"), dir.path());
+    const cli_test::Output from_file =
+        run(words_of("statistics input=calls.vcf output=file.txt report=page.html"), dir.path());
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    std::string page = piped.out;
+    const size_t word = page.find("report=-");
+    ASSERT_NE(word, std::string::npos);
+    page.replace(word, 8, "report=page.html");
+    page.replace(page.find("output=piped.txt"), 16, "output=file.txt");
+    EXPECT_EQ(page, read_file(dir.path() / "page.html"));
+    EXPECT_EQ(piped.err.find("alleq::statistics"), from_file.out.find("alleq::statistics"));
+}
 
 TEST(Pipes, FilesNamedAfterAStreamNeedOutput) {
     WorkDir dir("unnamed");

@@ -1,5 +1,6 @@
 // statistics: the genotype classes of every GT-like text, and the whole
-// command on the input as a VCF (header lines and data lines).
+// command on the input as a VCF (header lines and data lines), its report
+// included.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Settings settings = fuzz::quiet_settings();
     settings.v_input = fuzz::write_file("input.vcf", input);
     settings.v_output = fuzz::scratch_dir() + "/input.stat.txt";
+    settings.v_report = fuzz::scratch_dir() + "/input.html";
     Console console = fuzz::quiet_console();
     OutputSet outputs(statistics_command.outputs(settings, settings.v_output), settings.v_threads, console);
     outputs.create();

@@ -118,6 +118,7 @@ extra_args() {  # the companion files each command needs
     fasta) echo "reference=good/ref.fa" ;;
     transcript) echo "reference=good/ref.fa bed=good/segments.bed" ;;
     arlequin|genepop) echo "pop=good/pops.txt" ;;
+    statistics) echo "pop=good/pops.txt report=out/report.html" ;;
     *) ;;
   esac
 }
@@ -135,6 +136,7 @@ for file in $z/*; do
   run "transcript-bed/$base" transcript input=good/calls.vcf reference=good/ref.fa "bed=$file" output=out/t.fas
   run "arlequin-pop/$base" arlequin input=good/calls.vcf "pop=$file" output=out/a.arp
   run "genepop-pop/$base" genepop input=good/calls.vcf "pop=$file" output=out/g.txt
+  run "statistics-pop/$base" statistics input=good/calls.vcf "pop=$file" report=out/report.html output=out/s.txt
 done
 
 # Outputs that cannot be written: under a file, in a missing folder, on a
