@@ -18,9 +18,11 @@ engine::Options engine_options(const Settings& settings, engine::Progress progre
 
 engine::Outcome run_steps(const std::vector<CheckingStep*>& steps, OutputFile* output,
                           const std::vector<std::string>& provenance, LineReader& reader,
-                          const engine::Options& options, Console& console) {
+                          const engine::Options& options, Console& console,
+                          std::vector<engine::StepChain::Flow>* flow) {
     engine::StepChain chain(std::vector<engine::Step*>(steps.begin(), steps.end()), output, provenance);
     const engine::Outcome outcome = engine::run_blocks(chain, reader, options, console);
     chain.finish();
+    if (flow) *flow = chain.flow();
     return outcome;
 }

@@ -16,6 +16,13 @@
 class Console;
 class OutputFile;
 
+// What a step did, as clean's report shows it.
+struct StepFigures {
+    long long masked_genotypes = 0;  // calls that lost an allele (checkad, checkpl)
+    // evidence's classes
+    long long pass = 0, warn = 0, miss = 0, monomorphic = 0, rejected = 0, singletons = 0;
+};
+
 class CheckingStep : public engine::Step {
 public:
     // The summary lines its command shows after "done", but its output
@@ -25,6 +32,7 @@ public:
     virtual const MalformedLines& malformed() const = 0;
     // Its other warnings: what it left as it was.
     virtual std::vector<std::string> notes() const { return {}; }
+    virtual StepFigures figures() const { return {}; }
 };
 
 // The warnings a command gives for its step: the lines it could not use,
@@ -37,6 +45,8 @@ engine::Options engine_options(const Settings& settings, engine::Progress progre
 // Runs the steps, in this order, over the lines of `reader`; the lines that
 // pass them all go to `output` (none: nowhere), whose header carries the
 // `provenance` lines.
+// `flow`, when given, receives each step's variants in and out.
 engine::Outcome run_steps(const std::vector<CheckingStep*>& steps, OutputFile* output,
                           const std::vector<std::string>& provenance, LineReader& reader,
-                          const engine::Options& options, Console& console);
+                          const engine::Options& options, Console& console,
+                          std::vector<engine::StepChain::Flow>* flow = nullptr);

@@ -5,6 +5,7 @@
 // matching file.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +17,11 @@
 #include "commands/evidence.h"
 #include "commands/filter.h"
 #include "commands/hfilter.h"
+#include "commands/genotype_table.h"
 #include "commands/statistics.h"
 #include "io/output_set.h"
 #include "io/region_window.h"
+#include "report/report.h"
 #include "run/console.h"
 #include "text/fields.h"
 
@@ -63,7 +66,7 @@ bool has(const std::vector<ChainStep>& steps, ChainStep step) {
 bool check_clean(const Settings& settings, Console& console) { return !chosen_steps(settings.steps, &console).empty(); }
 
 // What each file of the run is, in the order of the outputs list.
-enum class FileRole { Vcf, Rejected, Monomorphic, Statistics, HfilterLog, CheckadLog, CheckplLog };
+enum class FileRole { Vcf, Rejected, Monomorphic, Statistics, HfilterLog, CheckadLog, CheckplLog, Report };
 
 struct PlannedFile {
     FileRole role;
@@ -94,6 +97,12 @@ std::vector<PlannedFile> planned_files(const Settings& settings, const std::stri
     if (has(steps, kHfilter)) files.push_back({FileRole::HfilterLog, stem + ".hfilter.log"});
     if (has(steps, kCheckad)) files.push_back({FileRole::CheckadLog, stem + ".ad.log"});
     if (has(steps, kCheckpl)) files.push_back({FileRole::CheckplLog, stem + ".pl.log"});
+    // The cohort report of the statistics step: <stem>.report.html unless
+    // report= names another page, or none.
+    const std::string page = settings.v_report.empty() ? stem + ".report.html" : settings.v_report;
+    if (has(steps, kStatistics) && report::wanted(page))
+        for (std::string& file : report::report_files(page, !settings.v_pop.empty()))
+            files.push_back({FileRole::Report, std::move(file)});
     return files;
 }
 
@@ -147,13 +156,16 @@ std::vector<HelpOption> help_clean(const Settings& settings) {
         evidence_rule_help(settings),
         {step("filter", "keep the variants annotated with these tags")},
         tag_help(settings),
-        {step("statistics", "print some VCF statistics")},
+        {step("statistics", "print some VCF statistics"),
+         {"report", "HTML report of the cohort (default: output stem + .report.html; none)"},
+         kPopulationHelp},
     });
 }
 
 // The files of the run, by role.
 struct CleanFiles {
     std::string statistics_path;
+    std::vector<OutputFile*> report;  // the page, then its TSV files
     OutputFile* vcf = nullptr;
     OutputFile* rejected = nullptr;
     OutputFile* monomorphic = nullptr;
@@ -181,9 +193,29 @@ CleanFiles files_of(const Settings& settings, OutputSet& outputs) {
             case FileRole::HfilterLog: files.hfilter_log = file; break;
             case FileRole::CheckadLog: files.checkad_log = file; break;
             case FileRole::CheckplLog: files.checkpl_log = file; break;
+            case FileRole::Report: files.report.push_back(file); break;
         }
     }
     return files;
+}
+
+// What the report shows of the steps: the variants in and out of each, the
+// genotypes checkad and checkpl masked, evidence's classes.
+report::Funnel funnel_of(const std::vector<ChainStep>& chosen, const std::vector<CheckingStep*>& steps,
+                         const std::vector<engine::StepChain::Flow>& flow) {
+    report::Funnel funnel;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        funnel.steps.push_back({kStepWords[chosen[i]], static_cast<uint64_t>(flow[i].in),
+                                static_cast<uint64_t>(flow[i].out)});
+        const StepFigures figures = steps[i]->figures();
+        if (chosen[i] == kCheckad) funnel.masked_by_checkad = static_cast<uint64_t>(figures.masked_genotypes);
+        if (chosen[i] == kCheckpl) funnel.masked_by_checkpl = static_cast<uint64_t>(figures.masked_genotypes);
+        if (chosen[i] == kEvidence)
+            funnel.evidence = {static_cast<uint64_t>(figures.pass),        static_cast<uint64_t>(figures.warn),
+                               static_cast<uint64_t>(figures.miss),        static_cast<uint64_t>(figures.monomorphic),
+                               static_cast<uint64_t>(figures.rejected),    static_cast<uint64_t>(figures.singletons)};
+    }
+    return funnel;
 }
 
 void check_clean_run(const Settings& settings, Console& console, OutputSet& outputs) {
@@ -200,6 +232,13 @@ void check_clean_run(const Settings& settings, Console& console, OutputSet& outp
         rows = std::make_unique<ScratchFile>(files.statistics_path, console);
         if (!rows->ok()) return;
     }
+    PopulationTable populations;
+    if (!files.report.empty() && !settings.v_pop.empty()) {
+        read_population_file(settings.v_pop, settings.v_threads, populations, console);
+        if (populations.unreadable) return;
+    }
+    std::optional<report::Cohort> cohort;
+    if (!files.report.empty()) cohort.emplace(populations.populations);
     std::vector<std::unique_ptr<CheckingStep>> steps;
     for (ChainStep step : chosen) {
         switch (step) {
@@ -212,7 +251,7 @@ void check_clean_run(const Settings& settings, Console& console, OutputSet& outp
                                                    *files.monomorphic));
                 break;
             case kFilter: steps.push_back(make_filter_step(settings, settings.tag)); break;
-            case kStatistics: steps.push_back(make_statistics_step(settings, *rows)); break;
+            case kStatistics: steps.push_back(make_statistics_step(settings, *rows, cohort ? &*cohort : nullptr)); break;
             case kStepCount: break;
         }
     }
@@ -221,8 +260,10 @@ void check_clean_run(const Settings& settings, Console& console, OutputSet& outp
 
     const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
     LineReader reader(settings.v_input, settings.v_threads, &window);
+    std::vector<engine::StepChain::Flow> flow;
     const engine::Outcome outcome = run_steps(list, files.vcf, settings.provenance, reader,
-                                              engine_options(settings, engine::Progress::BeforeCounting), console);
+                                              engine_options(settings, engine::Progress::BeforeCounting), console,
+                                              &flow);
     report_unreadable_input(reader, settings.v_input, console);
     report_absent_chromosome(reader, settings.v_chr, outcome.chromosomes, settings.v_input, console);
     // A line one step could not use goes no further: each is counted once.
@@ -234,6 +275,16 @@ void check_clean_run(const Settings& settings, Console& console, OutputSet& outp
     // An input that gave no line at all leaves nothing behind.
     if (reader.unusable()) return;
     if (files.statistics) write_statistics_report(*list.back(), settings, *files.statistics);
+    if (cohort) {
+        const report::Funnel funnel = funnel_of(chosen, list, flow);
+        report::Summary summary;
+        summary.input = settings.v_input;
+        summary.command_line = {Program_name, "clean"};
+        summary.command_line.insert(summary.command_line.end(), settings.command_line.begin(),
+                                    settings.command_line.end());
+        summary.funnel = &funnel;
+        report::write_report(*cohort, summary, files.report);
+    }
     if (!outputs.commit()) return;
 
     console.say(2, "Loading and processing ... done");
@@ -252,8 +303,8 @@ const Command clean_command = {
     CommandFamily::Checking,
     {ALLEQ_COMMON_OPTIONS, ALLEQ_WINDOW_OPTIONS, "steps=", "buffer=", "QD=", "FS=", "SOR=", "MQ=", "RPRS_min=",
      "MQR_min=", "MQR_max=", "RPRS_max=", "alpha=", "delta=", "gl=", "reference=", "mincov=", "minprop=", "maxmiss=",
-     "--info", "tag=", "depth=", "haploid="},
-    {{&Settings::v_input, kInputMissing}, {&Settings::v_reference, nullptr}},
+     "--info", "tag=", "depth=", "haploid=", "report=", "pop="},
+    {{&Settings::v_input, kInputMissing}, {&Settings::v_reference, nullptr}, kPopulationInput},
     ".clean.vcf",
     help_clean,
     clean_outputs,

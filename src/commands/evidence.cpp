@@ -711,6 +711,16 @@ public:
     }
     const MalformedLines& malformed() const override { return malformed_; }
     std::vector<std::string> notes() const override { return unused_call_notes(counts_, rules_); }
+    StepFigures figures() const override {
+        StepFigures figures;
+        figures.pass = counts_.pass;
+        figures.warn = counts_.warn;
+        figures.miss = counts_.missing;
+        figures.monomorphic = counts_.monomorphic;
+        figures.rejected = counts_.rejected;
+        figures.singletons = counts_.singleton;
+        return figures;
+    }
 
 private:
     static void print_summary_line(Console& console, int indent, const char* label, long long value) {

@@ -97,6 +97,7 @@ struct Result {
     std::string rewritten;
     std::string change_log;  // its change-log lines
     int missing = 0;         // alleles set to "."
+    int changed = 0;         // calls that lost an allele
     bool written = false;    // false: too few columns
     bool too_few_columns = false;
     bool lacks_keys = false; // written as read: its FORMAT lacks a key the check needs
@@ -115,6 +116,7 @@ void rewrite_variant(std::string_view line, int64_t pos, const Header& header, c
     result.too_few_columns = false;
     result.lacks_keys = false;
     result.missing = 0;
+    result.changed = 0;
     result.single_allele = 0;
     result.change_log.clear();
     // Skip to the FORMAT column.
@@ -189,6 +191,7 @@ void rewrite_variant(std::string_view line, int64_t pos, const Header& header, c
     }
     if (!changes.empty()) change_log_text(pos, changes, scratch, result.change_log);
     result.missing = missing;
+    result.changed = static_cast<int>(changes.size());
     result.single_allele = single_allele;
     result.written = true;
 }
@@ -201,13 +204,14 @@ struct RewritePart : engine::StepPart {
     std::string log;
     long long variants = 0;
     long long missing = 0;
+    long long changed = 0;
     long long lacking_keys = 0;
     long long single_allele = 0;
     MalformedLines malformed;
     std::vector<std::string_view> columns;
     void clear() override {
         log.clear();
-        variants = missing = lacking_keys = single_allele = 0;
+        variants = missing = changed = lacking_keys = single_allele = 0;
         malformed = MalformedLines();
     }
 };
@@ -271,6 +275,7 @@ public:
         }
         mine.log += result.change_log;
         mine.missing += result.missing;
+        mine.changed += result.changed;
         mine.lacking_keys += result.lacks_keys;
         mine.single_allele += result.single_allele;
         line = result.line;
@@ -292,6 +297,7 @@ public:
         log_.write(mine.log);
         variants_ += mine.variants;
         missing_ += mine.missing;
+        changed_ += mine.changed;
         lacking_keys_ += mine.lacking_keys;
         single_allele_ += mine.single_allele;
         malformed_.add(mine.malformed);
@@ -301,6 +307,11 @@ public:
         genotype_rewrite::print_summary(labels_, missing_, variants_, samples_, console, indent);
     }
     const MalformedLines& malformed() const override { return malformed_; }
+    StepFigures figures() const override {
+        StepFigures figures;
+        figures.masked_genotypes = changed_;
+        return figures;
+    }
     std::vector<std::string> notes() const override {
         return unjudged_notes(lacking_keys_, single_allele_, judge_call_.needs_dp());
     }
@@ -316,6 +327,7 @@ private:
     int written_format_index_ = 0;  // as written
     int samples_ = 0;
     long long missing_ = 0;
+    long long changed_ = 0;
     long long lacking_keys_ = 0;
     long long single_allele_ = 0;
     long long variants_ = 0;

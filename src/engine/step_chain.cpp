@@ -11,6 +11,7 @@ StepChain::StepChain(std::vector<Step*> steps, OutputFile* output, const std::ve
     for (Step* step : steps_) first->steps.push_back(step->header());
     headers_.push_back(std::move(first));
     for (size_t i = 0; i <= steps_.size(); ++i) entries_.emplace_back(*this, i);
+    flow_.resize(steps_.size());
 }
 
 bool StepChain::read_header(std::string_view line) {
@@ -34,21 +35,29 @@ bool StepChain::judge(Block<Header>& block, Result& result) const {
     }
     result.output.clear();
     result.variants = 0;
+    result.taken.assign(steps_.size(), 0);
+    result.passed.assign(steps_.size(), 0);
     const std::vector<const StepHeader*>& headers = block.header()->steps;
     std::string_view line;
+    bool stopped = false;
     while (block.next(line)) {
         Fate fate = Fate::Pass;
         for (size_t i = 0; i < steps_.size() && fate == Fate::Pass; ++i) {
             fate = steps_[i]->judge(line, headers[i], *result.parts[i]);
-            if (i == 0 && (fate == Fate::Pass || fate == Fate::Drop)) ++result.variants;
+            result.taken[i] += fate == Fate::Pass || fate == Fate::Drop;
+            result.passed[i] += fate == Fate::Pass;
         }
-        if (fate == Fate::Stop) return true;
+        if (fate == Fate::Stop) {
+            stopped = true;
+            break;
+        }
         if (fate == Fate::Pass && output_) {
             result.output.append(line.data(), line.size());
             result.output += '\n';
         }
     }
-    return block.stopped();
+    result.variants = steps_.empty() ? 0 : result.taken[0];
+    return stopped || block.stopped();
 }
 
 void StepChain::Entry::line(std::string_view text) {
@@ -62,7 +71,11 @@ void StepChain::Entry::line(std::string_view text) {
 void StepChain::write_header(std::string_view line) { entries_[0].line(line); }
 
 long long StepChain::take(Result& result) {
-    for (size_t i = 0; i < steps_.size(); ++i) steps_[i]->take(*result.parts[i], entries_[i + 1]);
+    for (size_t i = 0; i < steps_.size(); ++i) {
+        steps_[i]->take(*result.parts[i], entries_[i + 1]);
+        flow_[i].in += result.taken[i];
+        flow_[i].out += result.passed[i];
+    }
     if (output_) output_->write(result.output);
     return result.variants;
 }

@@ -80,6 +80,13 @@ public:
         std::string output;  // the lines that passed every step, each with its "\n"
         std::vector<std::unique_ptr<StepPart>> parts;
         long long variants = 0;  // lines the first step took for variants
+        std::vector<long long> taken;   // per step: the variants it judged (passed on or taken out)
+        std::vector<long long> passed;  // per step: those it passed on
+    };
+    // A step's variants in and out over the run.
+    struct Flow {
+        long long in = 0;
+        long long out = 0;
     };
 
     // `provenance`: the lines the output carries before its column header line.
@@ -92,6 +99,7 @@ public:
     long long take(Result& result);
     // After the run, whether it ended early or not.
     void finish();
+    const std::vector<Flow>& flow() const { return flow_; }
 
 private:
     // Header lines entering step `index` (the output past the last one).
@@ -110,6 +118,7 @@ private:
     std::unique_ptr<VcfHeaderWriter> header_;  // of the output
     std::vector<std::unique_ptr<const Header>> headers_;
     std::vector<Entry> entries_;  // entries_[i] leads into step i; the last into the output
+    std::vector<Flow> flow_;
 };
 
 }  // namespace engine

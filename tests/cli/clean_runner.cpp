@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -87,6 +90,8 @@ std::map<std::string, std::string> run_chain(const Case& c, const fs::path& dir)
             if (step == words.step) command = words.command;
         const std::string out = "chain" + std::to_string(++n) + (step == "statistics" ? ".txt" : ".vcf");
         std::string words = command + " input=" + input + " output=" + out + " " + c.window + " --quiet";
+        // The report's tables hold the same numbers; its page names each command.
+        if (step == "statistics") words += " report=chain" + std::to_string(n) + ".report.html";
         const auto options = c.options.find(step);
         if (options != c.options.end()) words += " " + options->second;
         const cli_test::Output result = run(words, dir);
@@ -100,6 +105,7 @@ std::map<std::string, std::string> run_chain(const Case& c, const fs::path& dir)
         }
         if (step == "statistics") {
             files["stat.txt"] = out;
+            files["report.samples.tsv"] = "chain" + std::to_string(n) + ".report.samples.tsv";
         } else {
             files["vcf"] = out;
             input = out;
@@ -152,6 +158,7 @@ TEST_P(Chains, EveryFileIsTheChainsMatchingFile) {
         ASSERT_TRUE(fs::exists(dir.path() / mine)) << mine;
         EXPECT_EQ(contents(dir.path() / mine), read_file(dir.path() / chain_file)) << mine << " against " << chain_file;
     }
+    if (chain.count("stat.txt")) written.push_back(stem + ".report.html");
     // No other file: a step not run writes none, and nothing is left in between.
     for (const auto& entry : fs::directory_iterator(dir.path())) {
         const std::string name = entry.path().filename().string();
@@ -168,6 +175,72 @@ TEST_P(Chains, EveryFileIsTheChainsMatchingFile) {
 
 INSTANTIATE_TEST_SUITE_P(StepSubsets, Chains, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The funnel of clean's report holds the figures the steps' summaries show:
+// variants in and out of each step, genotypes masked (the change logs'
+// lines), evidence's classes.
+TEST(Report, TheFunnelHoldsTheStepSummariesFigures) {
+    WorkDir dir("report_funnel");
+    const cli_test::Output result = run("clean input=cohort.vcf output=out.vcf", dir.path());
+    ASSERT_EQ(result.status, 0) << result.out;
+    // "  Label: 12" and "  Label            : 12" lines of the console, in order.
+    std::vector<std::pair<std::string, long long>> said;
+    {
+        std::string console = result.out;
+        for (char& c : console)
+            if (c == '\r') c = '\n';
+        std::istringstream lines(console);
+        for (std::string line; std::getline(lines, line);) {
+            static const std::regex figure("^ +([A-Za-z][A-Za-z ()-]*[A-Za-z)]) *: ([0-9]+)( .*)?$");
+            std::smatch match;
+            if (std::regex_match(line, match, figure)) said.emplace_back(match[1], std::stoll(match[2]));
+        }
+    }
+    auto figure = [&](const std::string& label, int occurrence = 0) {
+        for (const auto& [name, value] : said)
+            if (name == label && occurrence-- == 0) return value;
+        ADD_FAILURE() << "no figure " << label;
+        return -1LL;
+    };
+    // The page's tables, row by row: "<td>name</td><td>n</td>...".
+    const std::string page = read_file(dir.path() / "out.report.html");
+    auto row = [&](const std::string& name) {
+        const std::regex cells("<tr><td>" + name + "</td><td>([0-9,]+)</td>(?:<td>([0-9,]+)</td>)?");
+        std::smatch match;
+        EXPECT_TRUE(std::regex_search(page, match, cells)) << name;
+        auto number = [](std::string text) {
+            text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+            return text.empty() ? -1LL : std::stoll(text);
+        };
+        return std::make_pair(number(match[1]), number(match[2]));
+    };
+    auto lines_of = [&](const char* name) {
+        std::ifstream in(dir.path() / name);
+        long long count = 0;
+        for (std::string line; std::getline(in, line);) ++count;
+        return count;
+    };
+    const long long kept_by_pass = figure("Number of kept variants", 0);
+    EXPECT_EQ(row("pass").second, kept_by_pass);
+    EXPECT_EQ(row("checkad").first, kept_by_pass);
+    EXPECT_EQ(row("checkad").first, figure("Number of variants", 0));
+    EXPECT_EQ(row("checkpl").first, figure("Number of variants", 1));
+    EXPECT_EQ(row("evidence").first, figure("Number of variants", 2));
+    EXPECT_EQ(row("filter").second, figure("Number of kept variants", 1));
+    EXPECT_EQ(row("statistics").first, figure("Number of variants", 3));
+    EXPECT_EQ(row("by checkad").first, lines_of("out.ad.log"));
+    EXPECT_EQ(row("by checkpl").first, lines_of("out.pl.log"));
+    EXPECT_EQ(row("PASS").first, figure("Variants annotated with PASS"));
+    EXPECT_EQ(row("WARN").first, figure("Variants annotated with WARN"));
+    EXPECT_EQ(row("MISS").first, figure("Variants annotated with MISS"));
+    EXPECT_EQ(row("Monomorphic \\(removed\\)").first, figure("Monomorphic for reference (removed)"));
+    EXPECT_EQ(row("Rejected \\(removed\\)").first, figure("Rejected variants (removed)"));
+    EXPECT_EQ(row("Singletons").first, figure("Number of Singletons"));
+    // report=none writes none.
+    ASSERT_EQ(run("clean input=cohort.vcf output=bare.vcf report=none --quiet", dir.path()).status, 0);
+    EXPECT_FALSE(fs::exists(dir.path() / "bare.report.html"));
+    EXPECT_FALSE(fs::exists(dir.path() / "bare.report.samples.tsv"));
+}
 
 // steps= that names no chain stops before reading, with the steps in order.
 TEST(Steps, ThatNameNoChainStopBeforeReading) {
