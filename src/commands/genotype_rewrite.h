@@ -284,10 +284,10 @@ public:
 
     void write_header(std::string_view line, engine::LineSink& next) override {
         if (classify_line(line) == LineKind::ColumnHeader) {
-            split_fields(line, '\t', columns_);
-            const int format = find_column_index(columns_, "FORMAT", written_format_index_);
+            split_fields(line, '\t', written_columns_);
+            const int format = find_column_index(written_columns_, "FORMAT", written_format_index_);
             written_format_index_ = format;
-            samples_ = static_cast<int>(columns_.size()) - format - 1;
+            samples_ = static_cast<int>(written_columns_.size()) - format - 1;
         }
         next.line(line);
     }
@@ -321,10 +321,13 @@ private:
     JudgeCall judge_call_;
     SummaryLabels labels_;
     OutputFile& log_;
+    // As lines are read (the engine's reader) and as they are written (its
+    // writer): the two run at the same time.
     std::vector<std::unique_ptr<const Header>> headers_;
     std::vector<std::string_view> columns_;
-    int format_index_ = 0;          // as read
-    int written_format_index_ = 0;  // as written
+    int format_index_ = 0;
+    std::vector<std::string_view> written_columns_;
+    int written_format_index_ = 0;
     int samples_ = 0;
     long long missing_ = 0;
     long long changed_ = 0;

@@ -315,24 +315,22 @@ public:
     }
 
     // The first column header line sets the columns; without FORMAT there
-    // is nothing to convert, and nothing more is read.
+    // is nothing to convert, and nothing more is read. The table takes its
+    // columns as the line is written, in input order, after the stretches
+    // before it.
     bool read_header(std::string_view line) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (classify_line(line) != LineKind::ColumnHeader || table_.has_header) return true;
-        table_.has_header = true;
+        if (classify_line(line) != LineKind::ColumnHeader || first_read_) return true;
+        first_read_ = true;
         std::vector<std::string_view> columns;
         split_fields(line, '\t', columns);
-        table_.first_header_column = std::string(columns[0]);
         const int format = find_column_index(columns, "FORMAT", -1);
-        table_.has_format = format >= 0;
-        if (!table_.has_format) return false;
+        if (format < 0) return false;
         auto header = std::make_unique<Header>();
         header->read = true;
         header->first_sample = static_cast<size_t>(format) + 1;
         header->needed = std::max(hooks_.min_columns, header->first_sample);
-        for (size_t i = header->first_sample; i < columns.size(); ++i) table_.sample_names.emplace_back(columns[i]);
-        header->samples = table_.sample_names.size();
-        table_.genotypes.reset(header->samples);
+        header->samples = columns.size() - header->first_sample;
         headers_.push_back(std::move(header));
         return true;
     }
@@ -386,7 +384,19 @@ public:
         return stopped || block.stopped();
     }
 
-    void write_header(std::string_view) {}
+    void write_header(std::string_view line) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (classify_line(line) != LineKind::ColumnHeader || table_.has_header) return;
+        table_.has_header = true;
+        std::vector<std::string_view> columns;
+        split_fields(line, '\t', columns);
+        table_.first_header_column = std::string(columns[0]);
+        const int format = find_column_index(columns, "FORMAT", -1);
+        table_.has_format = format >= 0;
+        if (!table_.has_format) return;
+        for (size_t i = static_cast<size_t>(format) + 1; i < columns.size(); ++i) table_.sample_names.emplace_back(columns[i]);
+        table_.genotypes.reset(table_.sample_names.size());
+    }
 
     long long take(Result& result) {
         // The stretch's codes become the table's: its texts, in the order
@@ -417,8 +427,11 @@ private:
 
     const RegionWindow& window_;
     const LocusHooks& hooks_;
-    GenotypeTable& table_;
+    GenotypeTable& table_;  // the writer's
+    // The reader's.
+    bool first_read_ = false;
     std::vector<std::unique_ptr<const Header>> headers_;
+    // The writer's.
     std::vector<uint16_t> codes_;  // a stretch's codes to the table's
     std::vector<char> letters_;
 };

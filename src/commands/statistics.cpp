@@ -263,9 +263,9 @@ public:
     // The names of a column header line are entered when a line follows it.
     void write_header(std::string_view line, engine::LineSink& next) override {
         if (classify_line(line) == LineKind::ColumnHeader) {
-            split_fields(line, '\t', columns_);
-            pending_names_.assign(columns_.begin(), columns_.end());
-            pending_format_index_ = find_column_index(columns_, "FORMAT", pending_format_index_);
+            split_fields(line, '\t', written_columns_);
+            pending_names_.assign(written_columns_.begin(), written_columns_.end());
+            pending_format_index_ = find_column_index(written_columns_, "FORMAT", pending_format_index_);
             names_pending_ = true;
         }
         next.line(line);
@@ -341,8 +341,11 @@ public:
 
 private:
     RegionWindow window_;
+    // As lines are read (the engine's reader); below, as they are written
+    // (its writer): the two run at the same time.
     std::vector<std::unique_ptr<const StatisticsHeader>> headers_;
     std::vector<std::string_view> columns_;
+    std::vector<std::string_view> written_columns_;
     std::vector<std::string> pending_names_;  // of the last column header line written
     int pending_format_index_ = 0;
     bool names_pending_ = false;

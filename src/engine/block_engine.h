@@ -1,34 +1,40 @@
 // The engine the commands that read VCF run on.
 //
-// The main thread reads the input in blocks of whole lines and only moves
-// them: the header lines ("##" and "#C" lines) it hands to the processor as
-// they are read, and each stretch of data lines between them goes, as it
-// lies in the block, to a worker as one task. The worker runs the processor
-// over every line of its stretch into one result value. The main thread
-// hands the results back in input order, with the header lines in their
-// places, and the processor writes them. Reading, judging and writing
-// overlap; when the result it must write next is not ready, the main thread
-// judges queued stretches itself.
+// A reader, workers and a writer. The reader (the calling thread) reads the
+// input in blocks of whole lines and only moves them: the header lines ("##"
+// and "#C" lines) it hands to the processor as they are read, and each
+// stretch of data lines between them goes, as it lies in the block, to a
+// worker as one task. The worker runs the processor over every line of its
+// stretch into one result value. The writer, a thread of its own, hands the
+// results back in input order, with the header lines in their places, and
+// the processor writes them. Reading, judging and writing overlap; a reader
+// or writer that would wait judges queued stretches itself.
 //
 // A processor supplies:
 //   struct Header;  what judging needs of the header lines read so far
 //   struct Result;  one stretch's outcome, reused from task to task
-//   bool read_header(std::string_view line);        main thread, as read: false reads no further
-//   const Header* header() const;                    main thread, as read: for the stretches that follow
+//   bool read_header(std::string_view line);        the reader, as read: false reads no further
+//   const Header* header() const;                    the reader, as read: for the stretches that follow
 //   bool judge(Block<Header>&, Result&) const;       any thread: true when the reading ends in it
-//   void write_header(std::string_view line);       main thread, in input order
-//   long long take(Result&);                          main thread, in input order: its variants
+//   void write_header(std::string_view line);       the writer, in input order
+//   long long take(Result&);                          the writer, in input order: its variants
+// What the reader's calls change, the writer's never touch, and the other
+// way round: the two run at the same time. The console is the writer's
+// while the engine runs.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -152,24 +158,18 @@ public:
           progress_(options.progress, options.buffer, options.label, console),
           in_flight_(2 * (pool_->size() + 1) + 2) {}
 
-    ~BlockEngine() { drain(); }
+    ~BlockEngine() {
+        if (writer_.joinable()) writer_.join();
+    }
 
+    // The calling thread reads; a thread of its own writes, in input order,
+    // what the workers judged.
     Outcome run(LineReader& reader) {
         reader_ = &reader;
         progress_.watch(reader);
-        for (;;) {
-            fill();
-            if (queue_.empty()) break;
-            Item& head = *queue_.front();
-            // Rather than sit idle until the workers finish it, run queued tasks here.
-            while (head.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-                if (!pool_->run_pending_task()) head.done.wait();
-            }
-            write(head);
-        }
-        if (!outcome_.stopped)
-            for (const std::string& line : pending_header_) processor_.write_header(line);
-        pending_header_.clear();
+        writer_ = std::thread([this] { write_all(); });
+        read_all();
+        writer_.join();
         if (failed_ > 0) {
             console_.warn(std::to_string(failed_) + (failed_ == 1 ? " stretch" : " stretches") +
                           " of lines could not be processed (" + first_failure_ + ")");
@@ -186,7 +186,7 @@ private:
     };
     struct Item {
         std::vector<std::string> header_lines;  // read before its stretch
-        Buffer* buffer = nullptr;
+        Buffer* buffer = nullptr;               // none: the header lines after the last stretch
         Block<Header> block;
         Result result;
         ChromosomeSightings chromosomes;
@@ -195,27 +195,55 @@ private:
         std::future<int> done;
     };
 
-    // Reads and hands out blocks while fewer than `in_flight_` stretches wait.
-    void fill() {
-        while (reading_ && queue_.size() < in_flight_) {
-            Buffer* buffer = take_buffer();
-            if (!reader_->next_lines(buffer->bytes, buffer->size, options_.block_size)) {
-                reading_ = false;
-                release(buffer);
-                return;
+    // ---------------------------------------------------------------- reading (the calling thread)
+
+    // Reads and hands out blocks while fewer than `in_flight_` stretches wait,
+    // judging queued stretches itself rather than sit idle.
+    void read_all() {
+        for (;;) {
+            Buffer* buffer = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                for (;;) {
+                    if (stop_) break;
+                    if (queue_.size() < in_flight_) break;
+                    lock.unlock();
+                    const bool helped = pool_->run_pending_task();
+                    lock.lock();
+                    if (!helped && !stop_ && queue_.size() >= in_flight_) room_.wait(lock);
+                }
+                if (stop_) break;
+                buffer = take_buffer();
             }
-            split(*buffer);
-            if (buffer->users == 0) release(buffer);
+            if (!reader_->next_lines(buffer->bytes, buffer->size, options_.block_size)) {
+                release_buffer(buffer);
+                break;
+            }
+            if (!split(*buffer)) break;
         }
+        // The header lines after the last stretch, then the end.
+        Item* last = new_item();
+        last->header_lines.swap(pending_header_);
+        std::promise<int> done;
+        done.set_value(0);
+        last->done = done.get_future();
+        std::unique_lock<std::mutex> lock(mutex_);
+        queue_.push_back(last);
+        input_done_ = true;
+        queued_.notify_one();
     }
 
     // Cuts a block at its header lines: each header line is read here, each
-    // stretch of data lines between them becomes a task.
-    void split(Buffer& buffer) {
+    // stretch of data lines between them becomes a task. False when the
+    // processor reads no further.
+    bool split(Buffer& buffer) {
         const char* const data = buffer.bytes.data();
         const char* const end = data + buffer.size;
         const char* stretch = data;
         const char* at = data;
+        bool going_on = true;
+        // The block stays in use until it is split.
+        hold(buffer);
         while (at < end) {
             const char* hash = static_cast<const char*>(std::memchr(at, '#', static_cast<size_t>(end - at)));
             if (!hash) break;
@@ -230,30 +258,29 @@ private:
                 reader_->note_header(line);
                 pending_header_.emplace_back(line);
                 if (!processor_.read_header(line)) {
-                    reading_ = false;
-                    return;
+                    going_on = false;
+                    stretch = end;
+                    break;
                 }
                 stretch = line_end + 1;
             }
             at = line_end + 1;
         }
         submit(buffer, stretch, end);
+        release_hold(buffer);
+        return going_on;
     }
 
     void submit(Buffer& buffer, const char* begin, const char* end) {
         if (begin == end) return;
-        Item* item = take_item();
+        Item* item = new_item();
         item->header_lines.swap(pending_header_);
         pending_header_.clear();
         item->buffer = &buffer;
-        ++buffer.users;
         const std::string* chromosome = reader_->ends_at_other_chromosome() ? &reader_->jump_chromosome() : nullptr;
-        item->chromosomes = ChromosomeSightings();
         const bool noted = !options_.chromosome.empty();
         item->block = Block<Header>(begin, end, processor_.header(), chromosome, noted ? &options_.chromosome : nullptr,
                                     noted ? &item->chromosomes : nullptr);
-        item->stopped = false;
-        item->failure = nullptr;
         const Processor& processor = processor_;
         item->done = pool_->enqueue([item, &processor] {
             try {
@@ -263,57 +290,76 @@ private:
             }
             return 0;
         });
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++buffer.users;
         queue_.push_back(item);
+        queued_.notify_one();
     }
 
-    // Hands the head of the queue back to the processor.
+    // ---------------------------------------------------------------- writing (a thread of its own)
+
+    void write_all() {
+        for (;;) {
+            Item* head = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                queued_.wait(lock, [this] { return !queue_.empty() || input_done_; });
+                if (queue_.empty()) return;
+                head = queue_.front();
+            }
+            // Rather than sit idle until the workers finish it, run queued tasks here.
+            while (head->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                if (!pool_->run_pending_task()) head->done.wait();
+            head->done.get();
+            if (!outcome_.stopped) write(*head);
+            const bool stopped = head->stopped && !outcome_.stopped;
+            if (stopped) outcome_.stopped = true;
+            std::unique_lock<std::mutex> lock(mutex_);
+            queue_.pop_front();
+            recycle(*head);
+            // Nothing after the line that ended the reading counts: the rest
+            // is judged in vain and dropped.
+            if (stopped) stop_ = true;
+            room_.notify_one();
+        }
+    }
+
+    // Hands an item back to the processor, in input order.
     void write(Item& item) {
-        queue_.pop_front();
         for (const std::string& line : item.header_lines) processor_.write_header(line);
+        if (!item.buffer) return;
         if (item.failure) {
             note_failure(item.failure);
-        } else {
-            outcome_.variants += processor_.take(item.result);
-            outcome_.chromosomes.add(item.chromosomes);
-            progress_.advance(outcome_.variants);
+            return;
         }
-        const bool stopped = item.stopped;
-        recycle(item);
-        if (stopped) {
-            // Nothing after the line that ended the reading counts.
-            outcome_.stopped = true;
-            reading_ = false;
-            drain();
-            pending_header_.clear();
-        }
+        outcome_.variants += processor_.take(item.result);
+        outcome_.chromosomes.add(item.chromosomes);
+        progress_.advance(outcome_.variants);
     }
 
-    // Waits for every queued task and drops it.
-    void drain() {
-        while (!queue_.empty()) {
-            Item* item = queue_.front();
-            queue_.pop_front();
-            if (item->done.valid()) item->done.wait();
-            recycle(*item);
+    // ---------------------------------------------------------------- items and buffers (under mutex_, but new_item)
+
+    Item* new_item() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        Item* item;
+        if (free_items_.empty()) {
+            items_.push_back(std::make_unique<Item>());
+            item = items_.back().get();
+        } else {
+            item = free_items_.back();
+            free_items_.pop_back();
         }
+        item->stopped = false;
+        item->failure = nullptr;
+        item->buffer = nullptr;
+        return item;
     }
 
     void recycle(Item& item) {
-        if (item.done.valid()) item.done.get();
-        if (item.buffer && --item.buffer->users == 0) release(item.buffer);
+        if (item.buffer && --item.buffer->users == 0) release_locked(item.buffer);
         item.buffer = nullptr;
         item.header_lines.clear();
         free_items_.push_back(&item);
-    }
-
-    Item* take_item() {
-        if (free_items_.empty()) {
-            items_.push_back(std::make_unique<Item>());
-            return items_.back().get();
-        }
-        Item* item = free_items_.back();
-        free_items_.pop_back();
-        return item;
     }
 
     Buffer* take_buffer() {
@@ -326,7 +372,19 @@ private:
         return buffer;
     }
 
-    void release(Buffer* buffer) {
+    void hold(Buffer& buffer) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++buffer.users;
+    }
+    void release_hold(Buffer& buffer) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (--buffer.users == 0) release_locked(&buffer);
+    }
+    void release_buffer(Buffer* buffer) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        release_locked(buffer);
+    }
+    void release_locked(Buffer* buffer) {
         buffer->size = 0;
         // A buffer grown for one very long line is given back.
         if (buffer->bytes.size() > 4 * options_.block_size) std::vector<char>().swap(buffer->bytes);
@@ -346,21 +404,27 @@ private:
 
     Processor& processor_;
     const Options options_;
-    Console& console_;
+    Console& console_;  // the writer's while it runs
     std::unique_ptr<ThreadPool> pool_;
-    ProgressLines progress_;
+    ProgressLines progress_;  // the writer's
     const size_t in_flight_;
     LineReader* reader_ = nullptr;
-    bool reading_ = true;
-    Outcome outcome_;
-    std::vector<std::string> pending_header_;  // read since the last stretch
-    std::deque<Item*> queue_;                  // handed out, not yet written, in input order
+    std::vector<std::string> pending_header_;  // the reader's: read since the last stretch
+    std::thread writer_;
+    Outcome outcome_;  // the writer's until it ends
+    int failed_ = 0;   // the writer's
+    std::string first_failure_;
+
+    std::mutex mutex_;  // guards what follows
+    std::condition_variable queued_;  // an item was queued, or the input ended
+    std::condition_variable room_;    // an item was written: there may be room
+    std::deque<Item*> queue_;         // handed out, not yet written, in input order
+    bool input_done_ = false;
+    bool stop_ = false;               // a line ended the reading
     std::vector<std::unique_ptr<Item>> items_;
     std::vector<Item*> free_items_;
     std::vector<std::unique_ptr<Buffer>> buffers_;
     std::vector<Buffer*> free_buffers_;
-    int failed_ = 0;
-    std::string first_failure_;
 };
 
 // Runs `processor` over the lines of `reader`.

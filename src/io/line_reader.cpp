@@ -51,6 +51,7 @@ bool LineReader::open(const std::string& path, int threads, const RegionWindow* 
     contigs_.clear();
     kind_ = kind;
     size_ = 0;
+    position_.store(0, std::memory_order_relaxed);
     struct stat status {};
     if (path != "-" && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
         size_ = static_cast<uint64_t>(status.st_size);
@@ -79,8 +80,8 @@ bool LineReader::open(const std::string& path, int threads, const RegionWindow* 
 }
 
 double LineReader::share_read() const {
-    if (!source_ || size_ == 0) return -1.0;
-    const uint64_t at = source_->position();
+    if (size_ == 0) return -1.0;
+    const uint64_t at = position_.load(std::memory_order_relaxed);
     if (at == 0) return -1.0;
     return at >= size_ ? 1.0 : static_cast<double>(at) / static_cast<double>(size_);
 }
@@ -202,6 +203,7 @@ bool LineReader::refill() {
         return false;
     }
     end_ += static_cast<size_t>(count);
+    position_.store(source_->position(), std::memory_order_relaxed);
     return true;
 }
 
@@ -282,6 +284,7 @@ bool LineReader::next_lines(std::vector<char>& out, size_t& size, size_t wanted)
     // A line cut short by a read fault is not handed out.
     size = complete;
     read_any_ = read_any_ || size > 0;
+    position_.store(source_->position(), std::memory_order_relaxed);
     return size > 0;
 }
 

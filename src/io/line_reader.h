@@ -2,6 +2,7 @@
 // index to the window's chromosome.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,7 +69,8 @@ public:
     const std::string& index_misfit() const { return index_misfit_; }
 
     // The share of the input read so far (0 to 1), when it can be told: the
-    // input is a regular file, compressed or not; -1 otherwise.
+    // input is a regular file, compressed or not; -1 otherwise. Any thread
+    // may ask while next_lines reads.
     double share_read() const;
 
     // True once opening or reading failed; error() tells why.
@@ -101,6 +103,7 @@ private:
     bool column_header_seen_ = false;
     std::vector<std::string> contigs_;
     uint64_t size_ = 0;  // of a regular file; 0: not known
+    std::atomic<uint64_t> position_{0};  // the source's, after the last read
     InputKind kind_ = InputKind::Vcf;
     std::string error_;
 

@@ -88,7 +88,7 @@ void OutputFile::write_all(const char* data, size_t size) {
 
 void OutputFile::write_large(std::string_view text) {
     flush();
-    if (text.size() >= kCapacity) {
+    if (text.size() >= kDirect) {
         write_all(text.data(), text.size());
         return;
     }

@@ -28,7 +28,8 @@ public:
 
     void write(std::string_view text) {
         if (fd_ < 0) return;
-        if (text.size() > kCapacity - used_) {
+        // A stretch's whole text goes out as it is, not through the buffer.
+        if (text.size() > kCapacity - used_ || text.size() >= kDirect) {
             write_large(text);
             return;
         }
@@ -52,6 +53,7 @@ public:
 
 private:
     static constexpr size_t kCapacity = 1 << 20;
+    static constexpr size_t kDirect = 64 << 10;
 
     void write_large(std::string_view text);
     void write_all(const char* data, size_t size);

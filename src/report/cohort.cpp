@@ -132,6 +132,9 @@ Cohort::Cohort(const std::map<std::string, std::vector<std::string>>& population
 
 std::shared_ptr<const Layout> Cohort::layout(const std::vector<std::string>& samples, size_t alt_index,
                                              size_t info_index, size_t format_index) {
+    // Read as the reader meets a column header line, while partials of the
+    // lines before it are merged.
+    std::lock_guard<std::mutex> lock(samples_mutex_);
     auto layout = std::make_shared<Layout>();
     layout->samples = samples;
     layout->populations = population_names_.size();
@@ -158,6 +161,7 @@ std::shared_ptr<const Layout> Cohort::layout(const std::vector<std::string>& sam
 }
 
 void Cohort::merge(const Partial& partial) {
+    std::lock_guard<std::mutex> lock(samples_mutex_);
     const Layout& layout = *partial.layout_;
     for (size_t column = 0; column < layout.samples.size(); ++column) {
         Sample& sample = samples_[layout.cohort_index[column]];

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,7 @@ private:
 
     std::vector<std::string> population_names_;
     std::map<std::string, int> population_of_;
+    std::mutex samples_mutex_;  // layout() and merge() run on the engine's reader and writer
     std::map<std::string, size_t> sample_index_;
     std::vector<Sample> samples_;
     uint64_t sites_ = 0;
