@@ -11,23 +11,13 @@
 
 namespace engine {
 
-std::unique_ptr<ThreadPool> start_pool(int threads, Console& console) {
+void keep_freed_memory() {
 #if defined(__GLIBC__)
     // Block after block, results are filled and emptied again: keep the
     // freed memory rather than return it to the system and fault it back in.
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    mallopt(M_TOP_PAD, 16 << 20);
+    static const bool kept = (mallopt(M_TRIM_THRESHOLD, 64 << 20), mallopt(M_TOP_PAD, 16 << 20), true);
+    (void)kept;
 #endif
-    const size_t wanted = pool_worker_count(threads);
-    auto pool = std::make_unique<ThreadPool>(wanted);
-    if (pool->failed_starts() > 0) {
-        if (pool->size() == 0)
-            console.warn("No worker thread could be started; the variants were processed on the main thread.");
-        else
-            console.warn("Only " + std::to_string(pool->size()) + " of " + std::to_string(wanted) +
-                         " worker threads could be started; the run went on with them.");
-    }
-    return pool;
 }
 
 void ProgressLines::advance(long long variants) {

@@ -1,35 +1,39 @@
 // The engine the commands that read VCF run on.
 //
-// A reader, workers and a writer. The reader (the calling thread) reads the
-// input in blocks of whole lines and only moves them: the header lines ("##"
-// and "#C" lines) it hands to the processor as they are read, and each
-// stretch of data lines between them goes, as it lies in the block, to a
-// worker as one task. The worker runs the processor over every line of its
-// stretch into one result value. The writer, a thread of its own, hands the
-// results back in input order, with the header lines in their places, and
-// the processor writes them. Reading, judging and writing overlap; a reader
-// or writer that would wait judges queued stretches itself.
+// Every thread of a run (the calling one and threads= more) reads, judges
+// and writes in turn. A thread takes the reading turn to read a block of
+// whole lines: the header lines ("##" and "#C" lines) it hands to the
+// processor as they are read, and each stretch of data lines between them
+// becomes an item, queued in input order. The same thread then judges its
+// items, the processor running over every line of a stretch into one result
+// value while the block is still in its cache. Then it takes the writing
+// turn if no other thread has it: the judged items at the head of the queue
+// go back to the processor, in input order, with the header lines in their
+// places, and the processor writes them. Reading, judging and writing thus
+// overlap on every thread, and no thread waits unless too many items are on
+// their way.
 //
 // A processor supplies:
 //   struct Header;  what judging needs of the header lines read so far
 //   struct Result;  one stretch's outcome, reused from task to task
-//   bool read_header(std::string_view line);        the reader, as read: false reads no further
-//   const Header* header() const;                    the reader, as read: for the stretches that follow
+//   bool read_header(std::string_view line);        the reading turn, as read: false reads no further
+//   const Header* header() const;                    the reading turn: for the stretches that follow
 //   bool judge(Block<Header>&, Result&) const;       any thread: true when the reading ends in it
-//   void write_header(std::string_view line);       the writer, in input order
-//   long long take(Result&);                          the writer, in input order: its variants
-// What the reader's calls change, the writer's never touch, and the other
-// way round: the two run at the same time. The console is the writer's
-// while the engine runs.
+//   void write_header(std::string_view line);       the writing turn, in input order
+//   long long take(Result&);                          the writing turn, in input order: its variants
+// What the reading turn's calls change, the writing turn's never touch, and
+// the other way round: the two run at the same time. The console belongs to
+// the writing turn while the engine runs.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <future>
+#include <system_error>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,14 +42,14 @@
 #include <utility>
 #include <vector>
 
-#include "engine/thread_pool.h"
+#include "run/settings.h"
 #include "io/line_reader.h"
 #include "io/region_window.h"
 #include "run/console.h"
 
 namespace engine {
 
-inline constexpr size_t kBlockSize = size_t{1} << 20;
+inline constexpr size_t kBlockSize = size_t{256} << 10;
 
 // When progress lines are shown, every `buffer` variants: checkad and checkpl
 // show "k variants done" once variant k + 1 has come (and "0" once with a
@@ -110,8 +114,8 @@ private:
     bool stopped_ = false;
 };
 
-// Starts the pool for threads=, with a warning when not every worker starts.
-std::unique_ptr<ThreadPool> start_pool(int threads, Console& console);
+// Keeps the memory the blocks and results free from one to the next.
+void keep_freed_memory();
 
 // The progress lines of a run, shown as the variants are written. When a
 // person watches (the console is a terminal, not --quiet) and the share of
@@ -154,22 +158,35 @@ public:
         : processor_(processor),
           options_(options),
           console_(console),
-          pool_(start_pool(options.threads, console)),
           progress_(options.progress, options.buffer, options.label, console),
-          in_flight_(2 * (pool_->size() + 1) + 2) {}
-
-    ~BlockEngine() {
-        if (writer_.joinable()) writer_.join();
+          threads_(pool_worker_count(options.threads) + 1),
+          in_flight_(4 * threads_) {
+        keep_freed_memory();
     }
 
-    // The calling thread reads; a thread of its own writes, in input order,
-    // what the workers judged.
+    // Every thread, the calling one among them, takes its turn at reading a
+    // block, judges the stretches it read while they are in its cache, and
+    // writes whatever comes next in input order when no other thread does.
     Outcome run(LineReader& reader) {
         reader_ = &reader;
         progress_.watch(reader);
-        writer_ = std::thread([this] { write_all(); });
-        read_all();
-        writer_.join();
+        std::vector<std::thread> helpers;
+        for (size_t i = 1; i < threads_; ++i) {
+            try {
+                helpers.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                ++failed_starts_;
+            }
+        }
+        if (failed_starts_ > 0) {
+            if (helpers.empty())
+                console_.warn("No worker thread could be started; the variants were processed on the main thread.");
+            else
+                console_.warn("Only " + std::to_string(helpers.size()) + " of " + std::to_string(threads_ - 1) +
+                              " worker threads could be started; the run went on with them.");
+        }
+        work();
+        for (std::thread& helper : helpers) helper.join();
         if (failed_ > 0) {
             console_.warn(std::to_string(failed_) + (failed_ == 1 ? " stretch" : " stretches") +
                           " of lines could not be processed (" + first_failure_ + ")");
@@ -191,59 +208,69 @@ private:
         Result result;
         ChromosomeSightings chromosomes;
         bool stopped = false;
+        bool done = false;  // judged (under state_)
         std::exception_ptr failure;
-        std::future<int> done;
     };
 
-    // ---------------------------------------------------------------- reading (the calling thread)
-
-    // Reads and hands out blocks while fewer than `in_flight_` stretches wait,
-    // judging queued stretches itself rather than sit idle.
-    void read_all() {
+    void work() {
+        std::vector<Item*> mine;
         for (;;) {
-            Buffer* buffer = nullptr;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                for (;;) {
-                    if (stop_) break;
-                    if (queue_.size() < in_flight_) break;
-                    lock.unlock();
-                    const bool helped = pool_->run_pending_task();
-                    lock.lock();
-                    if (!helped && !stop_ && queue_.size() >= in_flight_) room_.wait(lock);
-                }
-                if (stop_) break;
-                buffer = take_buffer();
+            mine.clear();
+            const uint64_t seen = written_count();
+            const Turn turn = read_turn(mine);
+            for (Item* item : mine) judge(*item);
+            if (!mine.empty()) {
+                std::lock_guard<std::mutex> lock(state_);
+                for (Item* item : mine) item->done = true;
             }
-            if (!reader_->next_lines(buffer->bytes, buffer->size, options_.block_size)) {
-                release_buffer(buffer);
-                break;
-            }
-            if (!split(*buffer)) break;
+            write_turn();
+            if (turn == Turn::Finished) return;
+            if (turn == Turn::Wait) wait_for_progress(seen);
         }
-        // The header lines after the last stretch, then the end.
-        Item* last = new_item();
-        last->header_lines.swap(pending_header_);
-        std::promise<int> done;
-        done.set_value(0);
-        last->done = done.get_future();
-        std::unique_lock<std::mutex> lock(mutex_);
-        queue_.push_back(last);
-        input_done_ = true;
-        queued_.notify_one();
+    }
+
+    // ---------------------------------------------------------------- reading, one thread at a time
+
+    enum class Turn { Read, Wait, Finished };
+
+    // Reads a block and splits it into items, which `mine` receives; Wait
+    // when too many items are on their way, Finished when nothing is left
+    // to read and every item is written.
+    Turn read_turn(std::vector<Item*>& mine) {
+        std::unique_lock<std::mutex> reading(read_);
+        Buffer* buffer = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(state_);
+            if (input_done_) return queue_.empty() ? Turn::Finished : Turn::Wait;
+            if (queue_.size() >= in_flight_) return Turn::Wait;
+            buffer = take_buffer();
+            ++buffer->users;  // in use while it is split
+        }
+        const bool read = !stop_requested() && reader_->next_lines(buffer->bytes, buffer->size, options_.block_size);
+        const bool going_on = read && split(*buffer, mine);
+        std::lock_guard<std::mutex> lock(state_);
+        if (--buffer->users == 0) release(buffer);
+        if (!going_on) {
+            // The header lines after the last stretch, then the end.
+            Item* last = new_item();
+            last->header_lines.swap(pending_header_);
+            last->done = true;
+            queue_.push_back(last);
+            input_done_ = true;
+            ++written_;  // not written, but the waiting threads must look again
+            progress_made_.notify_all();
+        }
+        return Turn::Read;
     }
 
     // Cuts a block at its header lines: each header line is read here, each
-    // stretch of data lines between them becomes a task. False when the
+    // stretch of data lines between them becomes an item. False when the
     // processor reads no further.
-    bool split(Buffer& buffer) {
+    bool split(Buffer& buffer, std::vector<Item*>& mine) {
         const char* const data = buffer.bytes.data();
         const char* const end = data + buffer.size;
         const char* stretch = data;
         const char* at = data;
-        bool going_on = true;
-        // The block stays in use until it is split.
-        hold(buffer);
         while (at < end) {
             const char* hash = static_cast<const char*>(std::memchr(at, '#', static_cast<size_t>(end - at)));
             if (!hash) break;
@@ -253,79 +280,76 @@ private:
             }
             const char* line_end = static_cast<const char*>(std::memchr(hash, '\n', static_cast<size_t>(end - hash)));
             if (line_end - hash >= 2 && (hash[1] == '#' || hash[1] == 'C')) {
-                submit(buffer, stretch, hash);
+                queue_stretch(buffer, stretch, hash, mine);
                 const std::string_view line(hash, static_cast<size_t>(line_end - hash));
                 reader_->note_header(line);
                 pending_header_.emplace_back(line);
-                if (!processor_.read_header(line)) {
-                    going_on = false;
-                    stretch = end;
-                    break;
-                }
+                if (!processor_.read_header(line)) return false;
                 stretch = line_end + 1;
             }
             at = line_end + 1;
         }
-        submit(buffer, stretch, end);
-        release_hold(buffer);
-        return going_on;
+        queue_stretch(buffer, stretch, end, mine);
+        return true;
     }
 
-    void submit(Buffer& buffer, const char* begin, const char* end) {
+    void queue_stretch(Buffer& buffer, const char* begin, const char* end, std::vector<Item*>& mine) {
         if (begin == end) return;
+        const std::string* chromosome = reader_->ends_at_other_chromosome() ? &reader_->jump_chromosome() : nullptr;
+        const bool noted = !options_.chromosome.empty();
+        std::lock_guard<std::mutex> lock(state_);
         Item* item = new_item();
         item->header_lines.swap(pending_header_);
         pending_header_.clear();
         item->buffer = &buffer;
-        const std::string* chromosome = reader_->ends_at_other_chromosome() ? &reader_->jump_chromosome() : nullptr;
-        const bool noted = !options_.chromosome.empty();
+        ++buffer.users;
+        item->chromosomes = ChromosomeSightings();
         item->block = Block<Header>(begin, end, processor_.header(), chromosome, noted ? &options_.chromosome : nullptr,
                                     noted ? &item->chromosomes : nullptr);
-        const Processor& processor = processor_;
-        item->done = pool_->enqueue([item, &processor] {
-            try {
-                item->stopped = processor.judge(item->block, item->result);
-            } catch (...) {
-                item->failure = std::current_exception();
-            }
-            return 0;
-        });
-        std::unique_lock<std::mutex> lock(mutex_);
-        ++buffer.users;
         queue_.push_back(item);
-        queued_.notify_one();
+        mine.push_back(item);
     }
 
-    // ---------------------------------------------------------------- writing (a thread of its own)
+    void judge(Item& item) const {
+        try {
+            item.stopped = processor_.judge(item.block, item.result);
+        } catch (...) {
+            item.failure = std::current_exception();
+        }
+    }
 
-    void write_all() {
+    // ---------------------------------------------------------------- writing, one thread at a time
+
+    // Writes the items at the head of the queue that are judged. A thread
+    // that finds another one writing leaves it to that one, which looks
+    // again once it has done.
+    void write_turn() {
         for (;;) {
-            Item* head = nullptr;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                queued_.wait(lock, [this] { return !queue_.empty() || input_done_; });
-                if (queue_.empty()) return;
-                head = queue_.front();
+            std::unique_lock<std::mutex> writing(write_, std::try_to_lock);
+            if (!writing.owns_lock()) return;
+            for (;;) {
+                Item* head = nullptr;
+                {
+                    std::lock_guard<std::mutex> lock(state_);
+                    if (!queue_.empty() && queue_.front()->done) head = queue_.front();
+                }
+                if (!head) break;
+                write(*head);
+                std::lock_guard<std::mutex> lock(state_);
+                queue_.pop_front();
+                recycle(*head);
+                ++written_;
+                progress_made_.notify_all();
             }
-            // Rather than sit idle until the workers finish it, run queued tasks here.
-            while (head->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-                if (!pool_->run_pending_task()) head->done.wait();
-            head->done.get();
-            if (!outcome_.stopped) write(*head);
-            const bool stopped = head->stopped && !outcome_.stopped;
-            if (stopped) outcome_.stopped = true;
-            std::unique_lock<std::mutex> lock(mutex_);
-            queue_.pop_front();
-            recycle(*head);
-            // Nothing after the line that ended the reading counts: the rest
-            // is judged in vain and dropped.
-            if (stopped) stop_ = true;
-            room_.notify_one();
+            writing.unlock();
+            std::lock_guard<std::mutex> lock(state_);
+            if (queue_.empty() || !queue_.front()->done) return;
         }
     }
 
     // Hands an item back to the processor, in input order.
     void write(Item& item) {
+        if (outcome_.stopped) return;  // nothing after the line that ended the reading counts
         for (const std::string& line : item.header_lines) processor_.write_header(line);
         if (!item.buffer) return;
         if (item.failure) {
@@ -335,12 +359,30 @@ private:
         outcome_.variants += processor_.take(item.result);
         outcome_.chromosomes.add(item.chromosomes);
         progress_.advance(outcome_.variants);
+        if (item.stopped) {
+            outcome_.stopped = true;
+            stop_.store(true, std::memory_order_relaxed);
+        }
     }
 
-    // ---------------------------------------------------------------- items and buffers (under mutex_, but new_item)
+    bool stop_requested() const { return stop_.load(std::memory_order_relaxed); }
+
+    uint64_t written_count() {
+        std::lock_guard<std::mutex> lock(state_);
+        return written_;
+    }
+
+    // Nothing to read (too many items on their way, or the input has ended)
+    // and nothing to write: until an item is written. The items on their way
+    // are each judged by the thread that read them, and written by one.
+    void wait_for_progress(uint64_t seen) {
+        std::unique_lock<std::mutex> lock(state_);
+        progress_made_.wait(lock, [this, seen] { return written_ != seen || (input_done_ && queue_.empty()); });
+    }
+
+    // ---------------------------------------------------------------- items and buffers (under state_)
 
     Item* new_item() {
-        std::unique_lock<std::mutex> lock(mutex_);
         Item* item;
         if (free_items_.empty()) {
             items_.push_back(std::make_unique<Item>());
@@ -350,13 +392,14 @@ private:
             free_items_.pop_back();
         }
         item->stopped = false;
+        item->done = false;
         item->failure = nullptr;
         item->buffer = nullptr;
         return item;
     }
 
     void recycle(Item& item) {
-        if (item.buffer && --item.buffer->users == 0) release_locked(item.buffer);
+        if (item.buffer && --item.buffer->users == 0) release(item.buffer);
         item.buffer = nullptr;
         item.header_lines.clear();
         free_items_.push_back(&item);
@@ -372,19 +415,7 @@ private:
         return buffer;
     }
 
-    void hold(Buffer& buffer) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ++buffer.users;
-    }
-    void release_hold(Buffer& buffer) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (--buffer.users == 0) release_locked(&buffer);
-    }
-    void release_buffer(Buffer* buffer) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        release_locked(buffer);
-    }
-    void release_locked(Buffer* buffer) {
+    void release(Buffer* buffer) {
         buffer->size = 0;
         // A buffer grown for one very long line is given back.
         if (buffer->bytes.size() > 4 * options_.block_size) std::vector<char>().swap(buffer->bytes);
@@ -404,23 +435,28 @@ private:
 
     Processor& processor_;
     const Options options_;
-    Console& console_;  // the writer's while it runs
-    std::unique_ptr<ThreadPool> pool_;
-    ProgressLines progress_;  // the writer's
-    const size_t in_flight_;
-    LineReader* reader_ = nullptr;
-    std::vector<std::string> pending_header_;  // the reader's: read since the last stretch
-    std::thread writer_;
-    Outcome outcome_;  // the writer's until it ends
-    int failed_ = 0;   // the writer's
+    Console& console_;        // the writing thread's while the engine runs
+    ProgressLines progress_;  // the writing thread's
+    const size_t threads_;    // the calling one included
+    const size_t in_flight_;  // items read and not yet written, at most
+    size_t failed_starts_ = 0;
+    LineReader* reader_ = nullptr;  // the reading thread's
+
+    std::mutex read_;   // one thread reads at a time; it owns what follows
+    std::vector<std::string> pending_header_;  // read since the last stretch
+
+    std::mutex write_;  // one thread writes at a time; it owns what follows
+    Outcome outcome_;
+    int failed_ = 0;
     std::string first_failure_;
 
-    std::mutex mutex_;  // guards what follows
-    std::condition_variable queued_;  // an item was queued, or the input ended
-    std::condition_variable room_;    // an item was written: there may be room
-    std::deque<Item*> queue_;         // handed out, not yet written, in input order
+    std::atomic<bool> stop_{false};  // a line ended the reading
+
+    std::mutex state_;  // guards what follows
+    std::condition_variable progress_made_;  // an item was written, or the input ended
+    std::deque<Item*> queue_;                // read, not yet written, in input order
     bool input_done_ = false;
-    bool stop_ = false;               // a line ended the reading
+    uint64_t written_ = 0;  // items written so far
     std::vector<std::unique_ptr<Item>> items_;
     std::vector<Item*> free_items_;
     std::vector<std::unique_ptr<Buffer>> buffers_;
