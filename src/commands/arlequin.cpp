@@ -8,6 +8,7 @@
 
 #include "commands/commands.h"
 #include "commands/genotype_table.h"
+#include "engine/ordered_pieces.h"
 #include "io/output_set.h"
 #include "run/console.h"
 
@@ -66,10 +67,11 @@ struct FixedGenotype {
 };
 constexpr size_t kFixedRoom = sizeof(FixedGenotype::first);
 
-// Writes the two lines of every listed sample column; returns the count of
-// genotypes shown as missing because they could not be written.
+// Writes the two lines of every listed sample column, made on the workers a
+// few samples at a time; returns the count of genotypes shown as missing
+// because they could not be written.
 long write_individuals(OutputFile& output, const GenotypeTable& table, const std::vector<size_t>& columns,
-                       const std::vector<ArpGenotype>& shown) {
+                       const std::vector<ArpGenotype>& shown, int threads) {
     const size_t full = shown.size() - 1;
     size_t widest = 0;
     for (const ArpGenotype& genotype : shown) widest = std::max({widest, genotype.first.size(), genotype.second.size()});
@@ -84,42 +86,48 @@ long write_individuals(OutputFile& output, const GenotypeTable& table, const std
     }
     const size_t slack = fixed ? kFixedRoom : 0;
     const size_t indent = table.first_header_column.size() + 5;
-    long unwritable = 0;
-    std::string first;
-    std::string second;
-    for (size_t column : columns) {
-        const std::string head = table.sample_names[column] + "  1 ";
-        first.resize(head.size() + widest * table.genotypes.loci() + slack);
-        second.resize(indent + widest * table.genotypes.loci() + slack);
-        first.replace(0, head.size(), head);
-        second.replace(0, indent, indent, ' ');
-        char* out_first = &first[head.size()];
-        char* out_second = &second[indent];
-        if (fixed) {
-            table.genotypes.for_each_locus(column, [&](size_t, uint16_t code) {
-                const FixedGenotype& genotype = fixed_shown[code == GenotypeDictionary::kFull ? full : code];
-                std::memcpy(out_first, genotype.first, kFixedRoom);
-                out_first += genotype.first_size;
-                std::memcpy(out_second, genotype.second, kFixedRoom);
-                out_second += genotype.second_size;
-                unwritable += genotype.unwritable;
-            });
-        } else {
-            table.genotypes.for_each_locus(column, [&](size_t, uint16_t code) {
-                const ArpGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
-                std::memcpy(out_first, genotype.first.data(), genotype.first.size());
-                out_first += genotype.first.size();
-                std::memcpy(out_second, genotype.second.data(), genotype.second.size());
-                out_second += genotype.second.size();
-                unwritable += genotype.unwritable;
-            });
+    const size_t loci = table.genotypes.loci();
+    const size_t per_piece = samples_per_piece(2 * widest * loci + 64);
+    // Each piece: the two lines of a few samples, made on a worker.
+    auto make = [&](size_t piece, std::string& text, long& unwritable) {
+        std::string first;
+        std::string second;
+        for (size_t i = piece * per_piece; i < columns.size() && i < (piece + 1) * per_piece; ++i) {
+            const size_t column = columns[i];
+            const std::string head = table.sample_names[column] + "  1 ";
+            first.resize(head.size() + widest * loci + slack);
+            second.resize(indent + widest * loci + slack);
+            first.replace(0, head.size(), head);
+            second.replace(0, indent, indent, ' ');
+            char* out_first = &first[head.size()];
+            char* out_second = &second[indent];
+            if (fixed) {
+                table.genotypes.for_each_locus(column, [&](size_t, uint16_t code) {
+                    const FixedGenotype& genotype = fixed_shown[code == GenotypeDictionary::kFull ? full : code];
+                    std::memcpy(out_first, genotype.first, kFixedRoom);
+                    out_first += genotype.first_size;
+                    std::memcpy(out_second, genotype.second, kFixedRoom);
+                    out_second += genotype.second_size;
+                    unwritable += genotype.unwritable;
+                });
+            } else {
+                table.genotypes.for_each_locus(column, [&](size_t, uint16_t code) {
+                    const ArpGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
+                    std::memcpy(out_first, genotype.first.data(), genotype.first.size());
+                    out_first += genotype.first.size();
+                    std::memcpy(out_second, genotype.second.data(), genotype.second.size());
+                    out_second += genotype.second.size();
+                    unwritable += genotype.unwritable;
+                });
+            }
+            text.append(first.data(), static_cast<size_t>(out_first - first.data()));
+            text += '\n';
+            text.append(second.data(), static_cast<size_t>(out_second - second.data()));
+            text += '\n';
         }
-        first.resize(static_cast<size_t>(out_first - first.data()));
-        second.resize(static_cast<size_t>(out_second - second.data()));
-        output.write_line(first);
-        output.write_line(second);
-    }
-    return unwritable;
+    };
+    return engine::write_in_order<long>((columns.size() + per_piece - 1) / per_piece, threads, make,
+                                        [&output](const std::string& text) { output.write(text); });
 }
 
 void write_sample_block(OutputFile& output, const std::string& name, size_t size) {
@@ -159,7 +167,7 @@ void check_arlequin(const Settings& settings, Console& console, OutputSet& outpu
         std::vector<size_t> all(table.sample_names.size());
         for (size_t i = 0; i < all.size(); ++i) all[i] = i;
         write_sample_block(output, settings.v_input, all.size());
-        unwritable += write_individuals(output, table, all, shown);
+        unwritable += write_individuals(output, table, all, shown, settings.v_threads);
         output.write_line("}");
     } else {
         const auto blocks = population_columns(populations, table.sample_names);
@@ -168,7 +176,7 @@ void check_arlequin(const Settings& settings, Console& console, OutputSet& outpu
         for (const auto& population : populations.populations) {
             const std::vector<size_t>& columns = blocks[index++];
             write_sample_block(output, population.first, columns.size());
-            unwritable += write_individuals(output, table, columns, shown);
+            unwritable += write_individuals(output, table, columns, shown, settings.v_threads);
             output.write_line("}");
         }
     }

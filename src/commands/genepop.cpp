@@ -8,6 +8,7 @@
 
 #include "commands/commands.h"
 #include "commands/genotype_table.h"
+#include "engine/ordered_pieces.h"
 #include "io/output_set.h"
 #include "run/console.h"
 
@@ -66,26 +67,33 @@ std::vector<GenepopGenotype> genepop_genotypes(const GenotypeDictionary& diction
     return result;
 }
 
+// Writes the line of every listed sample column, made on the workers a few
+// samples at a time; returns the count of genotypes shown as missing because
+// they could not be written.
 long write_individuals(OutputFile& output, const GenotypeTable& table, const std::vector<size_t>& columns,
-                       const std::vector<GenepopGenotype>& shown) {
+                       const std::vector<GenepopGenotype>& shown, int threads) {
     const size_t full = shown.size() - 1;
-    long unwritable = 0;
-    std::string line;
-    for (size_t column : columns) {
-        const std::string& name = table.sample_names[column];
-        line.resize(name.size() + 2 + 7 * table.genotypes.loci());
-        line.replace(0, name.size(), name);
-        line.replace(name.size(), 2, ", ");
-        char* out = &line[name.size() + 2];
-        table.genotypes.for_each_locus(column, [&](size_t, uint16_t code) {
-            const GenepopGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
-            std::memcpy(out, genotype.text, 7);
-            out += 7;
-            unwritable += genotype.unwritable;
-        });
-        output.write_line(line);
-    }
-    return unwritable;
+    const size_t loci = table.genotypes.loci();
+    const size_t per_piece = samples_per_piece(7 * loci + 64);
+    auto make = [&](size_t piece, std::string& text, long& unwritable) {
+        for (size_t i = piece * per_piece; i < columns.size() && i < (piece + 1) * per_piece; ++i) {
+            const size_t column = columns[i];
+            text += table.sample_names[column];
+            text += ", ";
+            const size_t at = text.size();
+            text.resize(at + 7 * loci + 1);
+            char* out = &text[at];
+            table.genotypes.for_each_locus(column, [&](size_t, uint16_t code) {
+                const GenepopGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
+                std::memcpy(out, genotype.text, 7);
+                out += 7;
+                unwritable += genotype.unwritable;
+            });
+            *out = '\n';
+        }
+    };
+    return engine::write_in_order<long>((columns.size() + per_piece - 1) / per_piece, threads, make,
+                                        [&output](const std::string& text) { output.write(text); });
 }
 
 void check_genepop(const Settings& settings, Console& console, OutputSet& outputs) {
@@ -113,7 +121,7 @@ void check_genepop(const Settings& settings, Console& console, OutputSet& output
     long unwritable = 0;
     for (const std::vector<size_t>& columns : blocks) {
         output.write_line("pop");
-        unwritable += write_individuals(output, table, columns, shown);
+        unwritable += write_individuals(output, table, columns, shown, settings.v_threads);
     }
     report_unwritable_genotypes(unwritable, "000", console);
     if (!outputs.commit()) return;

@@ -310,6 +310,13 @@ std::vector<std::vector<size_t>> population_columns(const PopulationTable& table
 void warn_population_match(const PopulationTable& table, const std::vector<std::string>& sample_names,
                            const std::string& vcf_name, Console& console);
 
+// How many samples the writers put in one piece of output made on a worker:
+// about a megabyte of lines, one sample at least.
+inline size_t samples_per_piece(size_t bytes_per_sample) {
+    const size_t piece = size_t{1} << 20;
+    return bytes_per_sample >= piece ? 1 : piece / bytes_per_sample;
+}
+
 // The common warning of the three writers for genotypes whose allele codes
 // their format cannot show (those alleles are written as missing); nothing
 // when `count` is 0.

@@ -7,6 +7,7 @@
 
 #include "commands/commands.h"
 #include "commands/genotype_table.h"
+#include "engine/ordered_pieces.h"
 #include "io/output_set.h"
 #include "io/paths.h"
 #include "run/console.h"
@@ -109,27 +110,34 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
 
     const std::vector<PedGenotype> shown = ped_genotypes(table.dictionary);
     const size_t full = shown.size() - 1;
-    long unwritable = 0;
     OutputFile& ped = outputs.file(kPed);
-    std::string line;
-    for (size_t sample = 0; sample < table.sample_names.size(); ++sample) {
-        const std::string& name = table.sample_names[sample];
-        const size_t head = name.size() * 2 + 9;
-        line.resize(head + 4 * table.genotypes.loci());
-        line.replace(0, head, name + " " + name + " 0 0 0 0");
-        char* out = &line[head];
-        table.genotypes.for_each_locus(sample, [&](size_t locus, uint16_t code) {
-            const PedGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
-            const char* site = &table.letters[3 * locus];
-            out[0] = ' ';
-            out[1] = site[genotype.first];
-            out[2] = ' ';
-            out[3] = site[genotype.second];
-            out += 4;
-            unwritable += genotype.unwritable;
-        });
-        ped.write_line(line);
-    }
+    // The sample lines are made on the workers, a few samples at a time, and
+    // written in order.
+    const size_t loci = table.genotypes.loci();
+    const size_t samples = table.sample_names.size();
+    const size_t per_piece = samples_per_piece(4 * loci + 64);
+    auto make = [&](size_t piece, std::string& text, long& unwritable) {
+        for (size_t sample = piece * per_piece; sample < samples && sample < (piece + 1) * per_piece; ++sample) {
+            const std::string& name = table.sample_names[sample];
+            text += name + " " + name + " 0 0 0 0";
+            const size_t head = text.size();
+            text.resize(head + 4 * loci + 1);
+            char* out = &text[head];
+            table.genotypes.for_each_locus(sample, [&](size_t locus, uint16_t code) {
+                const PedGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
+                const char* site = &table.letters[3 * locus];
+                out[0] = ' ';
+                out[1] = site[genotype.first];
+                out[2] = ' ';
+                out[3] = site[genotype.second];
+                out += 4;
+                unwritable += genotype.unwritable;
+            });
+            *out = '\n';
+        }
+    };
+    const long unwritable = engine::write_in_order<long>((samples + per_piece - 1) / per_piece, settings.v_threads,
+                                                         make, [&ped](const std::string& text) { ped.write(text); });
     report_unwritable_genotypes(unwritable, "N", console);
     if (!outputs.commit()) return;
 
