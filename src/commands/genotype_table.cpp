@@ -446,6 +446,9 @@ void read_genotype_table(const std::string& path, int threads, const RegionWindo
     engine::Options options;
     options.label = "Loading data ...";
     options.threads = threads;
+    // Stretches of many lines: a stretch's last chunk holds fewer than 64
+    // loci, and each chunk costs the writers a look at its tables.
+    options.min_lines = 256;
     options.chromosome = window.chromosome();
     const engine::Outcome outcome = engine::run_blocks(reader_of_table, reader, options, console);
     table.letters.swap(reader_of_table.letters());

@@ -61,6 +61,7 @@ struct Options {
     int threads = 1;                // threads=
     std::string chromosome;         // chr=: which chromosomes the lines name is noted
     size_t block_size = kBlockSize; // bytes of lines read at a time
+    size_t min_lines = 0;           // blocks grow to hold about this many lines (0: as they are)
     Progress progress = Progress::None;
     int buffer = 500;               // buffer=: variants between progress lines
 };
@@ -246,7 +247,8 @@ private:
             buffer = take_buffer();
             ++buffer->users;  // in use while it is split
         }
-        const bool read = !stop_requested() && reader_->next_lines(buffer->bytes, buffer->size, options_.block_size);
+        const bool read = !stop_requested() && reader_->next_lines(buffer->bytes, buffer->size, block_size_);
+        if (read && !sized_) size_blocks(*buffer);
         const bool going_on = read && split(*buffer, mine);
         std::lock_guard<std::mutex> lock(state_);
         if (--buffer->users == 0) release(buffer);
@@ -261,6 +263,20 @@ private:
             progress_made_.notify_all();
         }
         return Turn::Read;
+    }
+
+    // Once, from the first block: blocks large enough for `min_lines` lines
+    // of its length (long lines, many samples), up to 16 MB.
+    void size_blocks(const Buffer& buffer) {
+        sized_ = true;
+        if (options_.min_lines == 0 || buffer.size == 0) return;
+        size_t lines = 0;
+        for (const char* at = buffer.bytes.data(); (at = static_cast<const char*>(std::memchr(
+                                                        at, '\n', buffer.bytes.data() + buffer.size - at)));
+             ++at)
+            ++lines;
+        const size_t wanted = buffer.size / std::max<size_t>(lines, 1) * options_.min_lines;
+        block_size_ = std::min(std::max(block_size_, wanted), size_t{16} << 20);
     }
 
     // Cuts a block at its header lines: each header line is read here, each
@@ -444,6 +460,8 @@ private:
 
     std::mutex read_;   // one thread reads at a time; it owns what follows
     std::vector<std::string> pending_header_;  // read since the last stretch
+    size_t block_size_ = options_.block_size;
+    bool sized_ = false;
 
     std::mutex write_;  // one thread writes at a time; it owns what follows
     Outcome outcome_;
