@@ -40,6 +40,18 @@
 #               without it, on the 100k x 100 file (4 populations) and on
 #               20,000 variants x 2,504 samples (26 populations), N pairs
 #               taken in turn: medians, the spread, report / plain
+# --cores       also each command on 1,000,000 x 100 and 20,000 x 2,504 with
+#               both cores against the same run pinned to one (taskset -c 0),
+#               threads=1 both, N pairs taken in turn, outputs on tmpfs
+#               (BENCH_TMPFS, default /dev/shm) and removed before each run
+#               (outside the timing); with the peers the issue targets name,
+#               also in pairs: haploview, arlequin, genepop against plink1.9
+#               --recode, hfilter and filter against cp, checkad and checkpl
+#               against bcftools +setGT (on 20,000 x 2,504)
+# --clean       also clean against the seven commands of its chain (run one
+#               after the other on their outputs) and against checkad alone,
+#               on 1,000,000 x 100 and 20,000 x 2,504, pairs in turn on tmpfs:
+#               wall, peak RSS, and the files left in the output folder
 # --all         every part above
 # --no-base     leave out the base runs (only the parts asked for)
 # --scale F     divide every variant count of the generated files (and the
@@ -70,6 +82,8 @@ threads_part=0
 memory=0
 bcf=0
 report_part=0
+cores_part=0
+clean_part=0
 scale=1
 install=1
 all=(filter hfilter checkad checkpl evidence statistics haploview arlequin genepop fasta transcript split)
@@ -84,7 +98,9 @@ while [ $# -gt 0 ]; do
     --memory) memory=1; shift ;;
     --bcf) bcf=1; shift ;;
     --report) report_part=1; shift ;;
-    --all) large=1; wide=1; threads_part=1; memory=1; bcf=1; report_part=1; shift ;;
+    --cores) cores_part=1; shift ;;
+    --clean) clean_part=1; shift ;;
+    --all) large=1; wide=1; threads_part=1; memory=1; bcf=1; report_part=1; cores_part=1; clean_part=1; shift ;;
     --no-base) base=0; shift ;;
     --scale) scale="$2"; shift 2 ;;
     --no-install) install=0; shift ;;
@@ -174,12 +190,12 @@ segments="$data/segments_20.bed"
 for i in $(seq 0 19); do echo -e "chr1\t$((i * 49000 + 1001))\t$((i * 49000 + 6000))"; done > "$segments"
 # four populations of 25 samples
 populations="$(populations_file 100 4)"
-if [ "$large" -eq 1 ] || [ "$threads_part" -eq 1 ] || [ "$memory" -eq 1 ]; then
+if [ "$large" -eq 1 ] || [ "$threads_part" -eq 1 ] || [ "$memory" -eq 1 ] || [ "$cores_part" -eq 1 ] || [ "$clean_part" -eq 1 ]; then
   v_large=$(scaled 1000000)
   dlarge="$(label "$v_large") x 100"
   calls_large="$(calls_file "$v_large" 100)"
 fi
-if [ "$wide" -eq 1 ] || [ "$report_part" -eq 1 ]; then
+if [ "$wide" -eq 1 ] || [ "$report_part" -eq 1 ] || [ "$cores_part" -eq 1 ] || [ "$clean_part" -eq 1 ]; then
   v_wide=$(scaled 20000)
   dwide="$(label "$v_wide") x 2,504"
   calls_wide="$(calls_file "$v_wide" 2504)"
@@ -229,6 +245,8 @@ threads_table="$out/threads.md"
 memory_table="$out/memory.md"
 transcript_table="$out/transcript.md"
 report_table="$out/report.md"
+cores_table="$out/cores.md"
+clean_table="$out/clean.md"
 
 # ---------------------------------------------------------------- timing
 # run_once RECORD COMMAND: one timed run of COMMAND in $out/files; appends
@@ -384,8 +402,9 @@ bench_command() {
 
 parts="base"
 [ "$base" -eq 0 ] && parts=""
-for p in large wide threads memory bcf report; do
+for p in large wide threads memory bcf report cores clean; do
   v="$p"; [ "$p" = threads ] && v=threads_part; [ "$p" = report ] && v=report_part
+  [ "$p" = cores ] && v=cores_part; [ "$p" = clean ] && v=clean_part
   [ "${!v}" -eq 1 ] && parts="${parts:+$parts, }--$p"
 done
 {
@@ -548,6 +567,128 @@ if [ "$report_part" -eq 1 ] && chosen statistics && ! stub statistics report; th
   done
 fi
 
+# ---------------------------------------------------------------- pairs on tmpfs
+# Outputs on tmpfs, so that the disk does not set the pace, removed before
+# each run and outside its timing (replacing a large file frees its pages).
+tmp_out="${BENCH_TMPFS:-/dev/shm}/alleq-bench-$$"
+# in_pairs RECORD-A RECORD-B COMMAND-A COMMAND-B: $runs pairs taken in turn,
+# A then B, each on an emptied $tmp_out; false when a run fails.
+in_pairs() {
+  local a="$1" b="$2" ca="$3" cb="$4"
+  : > "$a"; : > "$b"
+  for _ in $(seq 1 "$runs"); do
+    rm -rf "$tmp_out" && mkdir -p "$tmp_out"
+    run_once "$a" "$ca" || return 1
+    rm -rf "$tmp_out" && mkdir -p "$tmp_out"
+    run_once "$b" "$cb" || return 1
+  done
+  rm -rf "$tmp_out"
+}
+# pair_ratios A B: "median (min-max)" of A/B pair by pair
+pair_ratios() {
+  paste -d' ' "$1" "$2" | awk '{ print $1 / $5 }' | sort -n |
+    awk '{ r[NR] = $1 } END { m = (NR % 2) ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2; printf "%.2f (%.2f-%.2f)", m, r[1], r[NR] }'
+}
+# pair_row LABEL DATA COMMAND-A COMMAND-B TABLE: one row of medians and pair ratios
+pair_row() {
+  local label="$1" dlabel="$2" ca="$3" cb="$4" table="$5" wa ma wb mb_ r
+  printf '\n== %s (%s), %s pairs in turn\n' "$label" "$dlabel" "$runs"
+  if ! in_pairs "$out/pa.txt" "$out/pb.txt" "$ca" "$cb"; then
+    echo "  failed: $(failure)"
+    echo "| $label | $dlabel | failed | | | |" >> "$table"
+    return
+  fi
+  figures "$out/pa.txt"; wa=$last_median; ma=$last_memory
+  figures "$out/pb.txt"; wb=$last_median; mb_=$last_memory
+  r=$(pair_ratios "$out/pa.txt" "$out/pb.txt")
+  printf '  A %8.3f s (peak %s MB)   B %8.3f s (peak %s MB)   A/B %s\n' "$wa" "$(mb "$ma")" "$wb" "$(mb "$mb_")" "$r"
+  echo "| $label | $dlabel | $wa s | $wb s | $r | $(mb "$ma") / $(mb "$mb_") MB |" >> "$table"
+}
+
+# ---------------------------------------------------------------- cores
+if [ "$cores_part" -eq 1 ]; then
+  {
+    echo "| A / B | data | A wall | B wall | A/B median (min-max) | peak RSS A / B |"
+    echo "|---|---|---|---|---|---|"
+  } > "$cores_table"
+  for which in large wide; do
+    if [ "$which" = large ]; then vcf="$calls_large"; pops="$populations"; dlabel="$dlarge"
+    else vcf="$calls_wide"; pops="$populations_wide"; dlabel="$dwide"; fi
+    cat "$vcf" > /dev/null  # into the page cache before the first timed run
+    for c in filter hfilter checkad checkpl evidence statistics haploview arlequin genepop clean; do
+      [ "$c" = clean ] || chosen "$c" || continue
+      extra=""
+      case "$c" in
+        filter) extra="tag=PASS,." ;;
+        haploview) extra="markers=$tmp_out/a.map" ;;
+        arlequin|genepop) extra="pop=$pops" ;;
+        clean) extra="report=none" ;;
+      esac
+      cmd="'$alleq' $c input='$vcf' output=$tmp_out/a.out $extra threads=1 --quiet"
+      pair_row "$c: 2 cores / 1 core" "$dlabel" "$cmd" "taskset -c 0 $cmd" "$cores_table"
+    done
+    # Against the peers the targets name.
+    for c in haploview arlequin genepop; do
+      chosen "$c" || continue
+      extra="markers=$tmp_out/a.map"; [ "$c" != haploview ] && extra="pop=$pops"
+      pair_row "$c / plink1.9 --recode" "$dlabel" "'$alleq' $c input='$vcf' output=$tmp_out/a.out $extra --quiet" \
+        "plink1.9 --vcf '$vcf' --recode --allow-extra-chr --out $tmp_out/plink" "$cores_table"
+    done
+    for c in filter hfilter; do
+      chosen "$c" || continue
+      extra=""; [ "$c" = filter ] && extra="tag=PASS,."
+      pair_row "$c / cp" "$dlabel" "'$alleq' $c input='$vcf' output=$tmp_out/a.vcf $extra --quiet" \
+        "cp '$vcf' $tmp_out/c.vcf" "$cores_table"
+    done
+    if [ "$which" = wide ]; then
+      if chosen checkad; then
+        pair_row "checkad / bcftools +setGT" "$dlabel" "'$alleq' checkad input='$vcf' output=$tmp_out/a.vcf --quiet" \
+          "bcftools +setGT --no-version '$vcf' -o $tmp_out/p.vcf -- -t q -n . -i 'GT=\"hom\" & FMT/DP<8'" "$cores_table"
+      fi
+      if chosen checkpl; then
+        pair_row "checkpl / bcftools +setGT" "$dlabel" "'$alleq' checkpl input='$vcf' output=$tmp_out/a.vcf --quiet" \
+          "bcftools +setGT --no-version '$vcf' -o $tmp_out/p.vcf -- -t q -n . -i 'FMT/GQ<20'" "$cores_table"
+      fi
+    fi
+  done
+fi
+
+# ---------------------------------------------------------------- clean
+if [ "$clean_part" -eq 1 ]; then
+  {
+    echo "| A / B | data | A wall | B wall | A/B median (min-max) | peak RSS A / B |"
+    echo "|---|---|---|---|---|---|"
+  } > "$clean_table"
+  # The chain as a user runs it: each command on the previous one's output.
+  chain="$out/chain.sh"
+  {
+    echo "set -e"
+    echo "cd '$tmp_out'"
+    echo "'$alleq' hfilter input=\"\$1\" output=1.vcf --quiet"
+    echo "'$alleq' filter input=1.vcf output=2.vcf tag=PASS --quiet"
+    echo "'$alleq' checkad input=2.vcf output=3.vcf --quiet"
+    echo "'$alleq' checkpl input=3.vcf output=4.vcf --quiet"
+    echo "'$alleq' evidence input=4.vcf output=5.vcf --quiet"
+    echo "'$alleq' filter input=5.vcf output=6.vcf --quiet"
+    echo "'$alleq' statistics input=6.vcf output=7.txt --quiet"
+  } > "$chain"
+  for which in large wide; do
+    if [ "$which" = large ]; then vcf="$calls_large"; dlabel="$dlarge"; else vcf="$calls_wide"; dlabel="$dwide"; fi
+    cat "$vcf" > /dev/null
+    clean_cmd="'$alleq' clean input='$vcf' output=$tmp_out/clean.vcf report=none --quiet"
+    pair_row "clean / the seven commands" "$dlabel" "$clean_cmd" "bash '$chain' '$vcf'" "$clean_table"
+    pair_row "clean / checkad alone" "$dlabel" "$clean_cmd" "'$alleq' checkad input='$vcf' output=$tmp_out/a.vcf --quiet" \
+      "$clean_table"
+    # What clean leaves: its own files, no VCF in between.
+    rm -rf "$tmp_out" && mkdir -p "$tmp_out"
+    bash -c "$clean_cmd" > /dev/null
+    left=$(cd "$tmp_out" && ls -A | tr '\n' ' ')
+    printf '  files clean left: %s\n' "$left"
+    echo "| files clean left | $dlabel | $left | | | |" >> "$clean_table"
+    rm -rf "$tmp_out"
+  done
+fi
+
 # ---------------------------------------------------------------- memory
 if [ "$memory" -eq 1 ]; then
   runs=1; warmup=0
@@ -648,6 +789,18 @@ rm -rf "$o" "$out/probe"
     echo "transcript against fasta for the same output, one run each (output: fasta's / transcript's):"
     echo
     cat "$transcript_table"
+  fi
+  if [ -s "$cores_table" ]; then
+    echo
+    echo "Both cores against one, and against the peers, $runs pairs taken in turn, outputs on tmpfs (wall: median; A/B: median and min-max of the pairs):"
+    echo
+    cat "$cores_table"
+  fi
+  if [ -s "$clean_table" ]; then
+    echo
+    echo "clean against the chain of seven commands and against checkad alone, $runs pairs taken in turn, outputs on tmpfs:"
+    echo
+    cat "$clean_table"
   fi
   if [ -s "$report_table" ]; then
     echo

@@ -62,7 +62,9 @@ bool LineReader::open(const std::string& path, int threads, const RegionWindow* 
     phase_ = Phase::Scan;
     header_lines_ = 0;
     index_misfit_.clear();
-    if (block_.size() < kBlockSize) block_.resize(kBlockSize);
+    // Grown to a block at the first read by lines; the block engine reads
+    // into blocks of its own and keeps only a line's start here.
+    if (block_.empty()) block_.resize(4096);
     if (failed_) return false;
 
     if (jump && !jump->chromosome().empty() && source_->restrict_to(jump->chromosome(), jump->start())) return true;
@@ -190,7 +192,7 @@ bool LineReader::refill() {
         end_ -= begin_;
         begin_ = 0;
     }
-    if (end_ == block_.size()) block_.resize(block_.size() * 2);
+    if (end_ == block_.size()) block_.resize(std::max(block_.size() * 2, kBlockSize));
     long count = source_->read(block_.data() + end_, block_.size() - end_);
     if (count < 0) {
         failed_ = true;

@@ -44,7 +44,7 @@ bool OutputFile::attach(int fd) {
         }
         bgzf_mt(compressed_, static_cast<int>(pool_worker_count(threads_)), 256);
     }
-    buffer_.resize(kCapacity);
+    if (!buffer_) buffer_.reset(new char[kCapacity]);
     return true;
 }
 
@@ -92,7 +92,7 @@ void OutputFile::write_large(std::string_view text) {
         write_all(text.data(), text.size());
         return;
     }
-    buffer_.replace(0, text.size(), text);
+    std::memcpy(buffer_.get(), text.data(), text.size());
     used_ = text.size();
 }
 
@@ -100,7 +100,7 @@ void OutputFile::flush() {
     if (fd_ < 0 || used_ == 0) return;
     size_t size = used_;
     used_ = 0;
-    write_all(buffer_.data(), size);
+    write_all(buffer_.get(), size);
 }
 
 bool OutputFile::close() {

@@ -5,6 +5,8 @@
 // thread only; OutputSet decides where the bytes go.
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <string_view>
@@ -33,7 +35,7 @@ public:
             write_large(text);
             return;
         }
-        buffer_.replace(used_, text.size(), text);
+        std::memcpy(buffer_.get() + used_, text.data(), text.size());
         used_ += text.size();
     }
     void write_line(std::string_view text) {
@@ -62,7 +64,7 @@ private:
     Console* console_;
     int threads_;
     std::string path_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;  // kCapacity bytes, not cleared: written before read
     size_t used_ = 0;
     int fd_ = -1;
     BGZF* compressed_ = nullptr;  // set for ".gz" names; owns fd_
