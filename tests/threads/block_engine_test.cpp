@@ -252,10 +252,14 @@ std::chrono::steady_clock::time_point stepping_clock() { return clock_now += clo
 // at most five times a second.
 TEST(BlockEngineProgress, OnATerminalOneLineShowsTheShareAndTheTimeLeft) {
     test_support::ScratchDir dir;
-    // Three blocks of the reader: after the first line, a third is read.
+    // Three times the reader's first read (4 KB): after the first line, a
+    // third is read.
     const std::string line = "chr1\t10\t" + std::string(1000, 'x') + "\n";
+    const size_t size = 3 * 4096;
     std::string input;
-    while (input.size() < 3 * (size_t{1} << 20)) input += line;
+    while (input.size() + 2 * line.size() < size) input += line;
+    input += "chr1\t10\t" + std::string(size - input.size() - 9, 'x') + "\n";
+    ASSERT_EQ(input.size(), size);
     LineReader reader(dir.write("in.vcf", input), 1);
     std::string_view first;
     ASSERT_TRUE(reader.next(first));
