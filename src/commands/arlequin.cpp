@@ -88,46 +88,74 @@ long write_individuals(OutputFile& output, const GenotypeTable& table, const std
     const size_t indent = table.first_header_column.size() + 5;
     const size_t loci = table.genotypes.loci();
     const size_t per_piece = samples_per_piece(2 * widest * loci + 64);
-    // Each piece: the two lines of a few samples, made on a worker.
-    auto make = [&](size_t piece, std::string& text, long& unwritable) {
-        std::string first;
-        std::string second;
-        for (size_t i = piece * per_piece; i < columns.size() && i < (piece + 1) * per_piece; ++i) {
-            const size_t column = columns[i];
-            const std::string head = table.sample_names[column] + "  1 ";
-            first.resize(head.size() + widest * loci + slack);
-            second.resize(indent + widest * loci + slack);
-            first.replace(0, head.size(), head);
-            second.replace(0, indent, indent, ' ');
-            char* out_first = &first[head.size()];
-            char* out_second = &second[indent];
-            if (fixed) {
-                table.genotypes.for_each_locus(column, [&](size_t, uint16_t code) {
-                    const FixedGenotype& genotype = fixed_shown[code == GenotypeDictionary::kFull ? full : code];
-                    std::memcpy(out_first, genotype.first, kFixedRoom);
-                    out_first += genotype.first_size;
-                    std::memcpy(out_second, genotype.second, kFixedRoom);
-                    out_second += genotype.second_size;
-                    unwritable += genotype.unwritable;
-                });
-            } else {
-                table.genotypes.for_each_locus(column, [&](size_t, uint16_t code) {
-                    const ArpGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
-                    std::memcpy(out_first, genotype.first.data(), genotype.first.size());
-                    out_first += genotype.first.size();
-                    std::memcpy(out_second, genotype.second.data(), genotype.second.size());
-                    out_second += genotype.second.size();
-                    unwritable += genotype.unwritable;
-                });
-            }
-            text.append(first.data(), static_cast<size_t>(out_first - first.data()));
-            text += '\n';
-            text.append(second.data(), static_cast<size_t>(out_second - second.data()));
-            text += '\n';
+    // Each piece: the two lines of a few samples, made on a worker in one
+    // walk over the table. Each line is made in room enough for the longest
+    // line and its line end, and the lines are then moved up to close the
+    // gaps.
+    const size_t room = widest * loci + slack;
+    auto make = [&](size_t piece, engine::PieceText& text, long& unwritable) {
+        const size_t first = piece * per_piece;
+        const size_t count = std::min(per_piece, columns.size() - first);
+        struct Lines {
+            size_t head_at, first_at, second_at;  // where each begins in the piece
+            char* first;
+            char* second;  // the ends made so far
+        };
+        std::vector<Lines> lines(count);
+        for (size_t j = 0; j < count; ++j) {
+            Lines& line = lines[j];
+            line.head_at = text.size();
+            text.append(table.sample_names[columns[first + j]]);
+            text.append("  1 ");
+            line.first_at = text.size();
+            text.extend(room + 1);  // and its line end
+            line.second_at = text.size();
+            std::memset(text.extend(indent), ' ', indent);
+            text.extend(room + 1);
         }
+        for (Lines& line : lines) {
+            line.first = text.data() + line.first_at;
+            line.second = text.data() + line.second_at + indent;
+        }
+        if (fixed) {
+            table.genotypes.for_each_locus_of(&columns[first], count, [&](size_t j, size_t, uint16_t code) {
+                const FixedGenotype& genotype = fixed_shown[code == GenotypeDictionary::kFull ? full : code];
+                Lines& line = lines[j];
+                std::memcpy(line.first, genotype.first, kFixedRoom);
+                line.first += genotype.first_size;
+                std::memcpy(line.second, genotype.second, kFixedRoom);
+                line.second += genotype.second_size;
+                unwritable += genotype.unwritable;
+            });
+        } else {
+            table.genotypes.for_each_locus_of(&columns[first], count, [&](size_t j, size_t, uint16_t code) {
+                const ArpGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
+                Lines& line = lines[j];
+                std::memcpy(line.first, genotype.first.data(), genotype.first.size());
+                line.first += genotype.first.size();
+                std::memcpy(line.second, genotype.second.data(), genotype.second.size());
+                line.second += genotype.second.size();
+                unwritable += genotype.unwritable;
+            });
+        }
+        // Close the gaps, line after line: each part moves down (or stays).
+        char* const base = text.data();
+        char* end = base + lines.front().head_at;
+        auto move_down = [&end](const char* from, const char* to) {
+            const size_t size = static_cast<size_t>(to - from);
+            std::memmove(end, from, size);
+            end += size;
+        };
+        for (const Lines& line : lines) {
+            move_down(base + line.head_at, line.first);
+            *end++ = '\n';
+            move_down(base + line.second_at, line.second);
+            *end++ = '\n';
+        }
+        text.cut(static_cast<size_t>(end - base));
     };
     return engine::write_in_order<long>((columns.size() + per_piece - 1) / per_piece, threads, make,
-                                        [&output](const std::string& text) { output.write(text); });
+                                        [&output](std::string_view text) { output.write(text); });
 }
 
 void write_sample_block(OutputFile& output, const std::string& name, size_t size) {

@@ -75,25 +75,29 @@ long write_individuals(OutputFile& output, const GenotypeTable& table, const std
     const size_t full = shown.size() - 1;
     const size_t loci = table.genotypes.loci();
     const size_t per_piece = samples_per_piece(7 * loci + 64);
-    auto make = [&](size_t piece, std::string& text, long& unwritable) {
-        for (size_t i = piece * per_piece; i < columns.size() && i < (piece + 1) * per_piece; ++i) {
-            const size_t column = columns[i];
-            text += table.sample_names[column];
-            text += ", ";
-            const size_t at = text.size();
-            text.resize(at + 7 * loci + 1);
-            char* out = &text[at];
-            table.genotypes.for_each_locus(column, [&](size_t, uint16_t code) {
-                const GenepopGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
-                std::memcpy(out, genotype.text, 7);
-                out += 7;
-                unwritable += genotype.unwritable;
-            });
-            *out = '\n';
+    auto make = [&](size_t piece, engine::PieceText& text, long& unwritable) {
+        const size_t first = piece * per_piece;
+        const size_t count = std::min(per_piece, columns.size() - first);
+        // Each line's place in the piece, then its alleles, locus by locus.
+        std::vector<size_t> at(count);
+        for (size_t j = 0; j < count; ++j) {
+            text.append(table.sample_names[columns[first + j]]);
+            text.append(", ");
+            at[j] = text.size();
+            text.extend(7 * loci);
+            text.push_back('\n');
         }
+        std::vector<char*> out(count);
+        for (size_t j = 0; j < count; ++j) out[j] = text.data() + at[j];
+        table.genotypes.for_each_locus_of(&columns[first], count, [&](size_t j, size_t, uint16_t code) {
+            const GenepopGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
+            std::memcpy(out[j], genotype.text, 7);
+            out[j] += 7;
+            unwritable += genotype.unwritable;
+        });
     };
     return engine::write_in_order<long>((columns.size() + per_piece - 1) / per_piece, threads, make,
-                                        [&output](const std::string& text) { output.write(text); });
+                                        [&output](std::string_view text) { output.write(text); });
 }
 
 void check_genepop(const Settings& settings, Console& console, OutputSet& outputs) {

@@ -169,23 +169,34 @@ public:
     // Calls visit(locus, code) for every locus of `sample`, in locus order.
     template <typename Visit>
     void for_each_locus(size_t sample, Visit&& visit) const {
+        for_each_locus_of(&sample, 1, [&visit](size_t, size_t locus, uint16_t code) { visit(locus, code); });
+    }
+
+    // Calls visit(j, locus, code) for every locus of each sample samples[j],
+    // j < count: chunk by chunk, and inside a chunk sample by sample, so that
+    // what a chunk keeps of its loci is read from memory once for them all.
+    // Each sample's loci come in locus order.
+    template <typename Visit>
+    void for_each_locus_of(const size_t* samples, size_t count, Visit&& visit) const {
         for (const GenotypeChunk& chunk : chunks_) {
-            const uint8_t* bytes = chunk.bytes + sample * chunk.bytes_per_sample;
-            uint64_t bits = 0;  // read but not yet used, lowest first
-            unsigned held = 0;
-            for (size_t i = 0; i < chunk.loci; ++i) {
-                const unsigned width = chunk.width[i];
-                if (held < width) {
-                    uint32_t next = 0;
-                    std::memcpy(&next, bytes, 4);
-                    bytes += 4;
-                    bits |= static_cast<uint64_t>(next) << held;
-                    held += 32;
+            for (size_t j = 0; j < count; ++j) {
+                const uint8_t* bytes = chunk.bytes + samples[j] * chunk.bytes_per_sample;
+                uint64_t bits = 0;  // read but not yet used, lowest first
+                unsigned held = 0;
+                for (size_t i = 0; i < chunk.loci; ++i) {
+                    const unsigned width = chunk.width[i];
+                    if (held < width) {
+                        uint32_t next = 0;
+                        std::memcpy(&next, bytes, 4);
+                        bytes += 4;
+                        bits |= static_cast<uint64_t>(next) << held;
+                        held += 32;
+                    }
+                    const uint32_t local = static_cast<uint32_t>(bits & ((1u << width) - 1));
+                    bits >>= width;
+                    held -= width;
+                    visit(j, chunk.first + i, chunk.table[chunk.table_at[i] + local]);
                 }
-                const uint32_t local = static_cast<uint32_t>(bits & ((1u << width) - 1));
-                bits >>= width;
-                held -= width;
-                visit(chunk.first + i, chunk.table[chunk.table_at[i] + local]);
             }
         }
     }
@@ -311,7 +322,9 @@ void warn_population_match(const PopulationTable& table, const std::vector<std::
                            const std::string& vcf_name, Console& console);
 
 // How many samples the writers put in one piece of output made on a worker:
-// about a megabyte of lines, one sample at least.
+// about a megabyte of lines (larger pieces ran slower: they leave the
+// caches), one sample at least. The samples of a piece are made in one walk
+// over the table (for_each_locus_of).
 inline size_t samples_per_piece(size_t bytes_per_sample) {
     const size_t piece = size_t{1} << 20;
     return bytes_per_sample >= piece ? 1 : piece / bytes_per_sample;

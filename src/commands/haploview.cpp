@@ -116,28 +116,39 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
     const size_t loci = table.genotypes.loci();
     const size_t samples = table.sample_names.size();
     const size_t per_piece = samples_per_piece(4 * loci + 64);
-    auto make = [&](size_t piece, std::string& text, long& unwritable) {
-        for (size_t sample = piece * per_piece; sample < samples && sample < (piece + 1) * per_piece; ++sample) {
-            const std::string& name = table.sample_names[sample];
-            text += name + " " + name + " 0 0 0 0";
-            const size_t head = text.size();
-            text.resize(head + 4 * loci + 1);
-            char* out = &text[head];
-            table.genotypes.for_each_locus(sample, [&](size_t locus, uint16_t code) {
-                const PedGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
-                const char* site = &table.letters[3 * locus];
-                out[0] = ' ';
-                out[1] = site[genotype.first];
-                out[2] = ' ';
-                out[3] = site[genotype.second];
-                out += 4;
-                unwritable += genotype.unwritable;
-            });
-            *out = '\n';
+    std::vector<size_t> order(samples);
+    for (size_t sample = 0; sample < samples; ++sample) order[sample] = sample;
+    auto make = [&](size_t piece, engine::PieceText& text, long& unwritable) {
+        const size_t first = piece * per_piece;
+        const size_t count = std::min(per_piece, samples - first);
+        // Each line's place in the piece, then its letters, locus by locus.
+        std::vector<size_t> at(count);
+        for (size_t j = 0; j < count; ++j) {
+            const std::string& name = table.sample_names[first + j];
+            text.append(name);
+            text.push_back(' ');
+            text.append(name);
+            text.append(" 0 0 0 0");
+            at[j] = text.size();
+            text.extend(4 * loci);
+            text.push_back('\n');
         }
+        std::vector<char*> out(count);
+        for (size_t j = 0; j < count; ++j) out[j] = text.data() + at[j];
+        table.genotypes.for_each_locus_of(&order[first], count, [&](size_t j, size_t locus, uint16_t code) {
+            const PedGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
+            const char* site = &table.letters[3 * locus];
+            char*& line = out[j];
+            line[0] = ' ';
+            line[1] = site[genotype.first];
+            line[2] = ' ';
+            line[3] = site[genotype.second];
+            line += 4;
+            unwritable += genotype.unwritable;
+        });
     };
     const long unwritable = engine::write_in_order<long>((samples + per_piece - 1) / per_piece, settings.v_threads,
-                                                         make, [&ped](const std::string& text) { ped.write(text); });
+                                                         make, [&ped](std::string_view text) { ped.write(text); });
     report_unwritable_genotypes(unwritable, "N", console);
     if (!outputs.commit()) return;
 
