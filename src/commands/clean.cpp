@@ -157,7 +157,8 @@ std::vector<HelpOption> help_clean(const Settings& settings) {
         {step("filter", "keep the variants annotated with these tags")},
         tag_help(settings),
         {step("statistics", "print some VCF statistics"),
-         {"report", "HTML report of the cohort (default: output stem + .report.html; none)"},
+         {"report", "HTML report of the cohort, with TSV tables beside it"},
+         {"", "(default: output stem + .report.html; none: no report)"},
          kPopulationHelp},
     });
 }
