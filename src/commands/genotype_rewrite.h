@@ -196,9 +196,9 @@ void rewrite_variant(std::string_view line, int64_t pos, const Header& header, c
     result.written = true;
 }
 
-// checkad's or checkpl's step: the main thread keeps the sample names of
-// each column header line; each variant is rewritten by its worker, and its
-// change-log lines go to `log` in input order.
+// checkad's or checkpl's step: the reading turn keeps the sample names of
+// each column header line; each variant is rewritten by the thread that
+// judges it, and its change-log lines go to `log` in input order.
 struct RewritePart : engine::StepPart {
     Result result;
     std::string log;

@@ -301,9 +301,9 @@ struct TableStretch {
     std::vector<std::string_view> columns;
 };
 
-// The genotype table's reading on the block engine: the main thread reads
-// the first column header line; workers read and pack the genotypes of
-// their stretches; the stretches join the table in input order.
+// The genotype table's reading on the block engine: the reading turn reads
+// the first column header line; each thread reads and packs the genotypes of
+// its stretches; the stretches join the table in input order.
 class TableReader {
 public:
     using Header = TableHeader;

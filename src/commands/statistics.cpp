@@ -52,7 +52,7 @@ GenotypeTally classify_genotype(std::string_view gt) {
 namespace {
 
 // A genotype falls in one of four classes; a variant's result keeps one
-// byte per sample column, and the main thread counts the classes per column.
+// byte per sample column, and the writing turn counts the classes per column.
 enum GenotypeClass : uint8_t { kHomozygous, kHeterozygous, kOneMissing, kBothMissing, kClasses };
 
 GenotypeClass class_of(const GenotypeTally& tally) {

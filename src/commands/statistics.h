@@ -38,7 +38,7 @@ GenotypeTally classify_genotype(std::string_view gt);
 
 // statistics' step, also the last step of clean: it counts the lines that
 // reach it and passes them on; the per-variant rows wait in `rows`. With
-// `cohort` (made on the main thread, living as long as the step) every
+// `cohort` (made by the caller, living as long as the step) every
 // counted variant is also added to that report, a Partial per stretch of
 // lines merged in input order.
 std::unique_ptr<CheckingStep> make_statistics_step(const Settings& settings, ScratchFile& rows,

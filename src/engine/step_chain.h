@@ -50,7 +50,7 @@ class Step {
 public:
     virtual ~Step() = default;
 
-    // Main thread, as lines are read: a "##" or "#C" line, and what
+    // The reading turn, as lines are read: a "##" or "#C" line, and what
     // judgements of the lines that follow see of them.
     virtual void read_header(std::string_view line) { (void)line; }
     virtual const StepHeader* header() const { return nullptr; }
@@ -61,7 +61,7 @@ public:
     virtual std::unique_ptr<StepPart> make_part() const = 0;
     virtual Fate judge(std::string_view& line, const StepHeader* header, StepPart& part) const = 0;
 
-    // Main thread, in input order: a header line (passed on to `next` as
+    // The writing turn, in input order: a header line (passed on to `next` as
     // this step's output would hold it), then the parts, stretch by stretch.
     virtual void write_header(std::string_view line, LineSink& next) { next.line(line); }
     virtual void take(StepPart& part, LineSink& next) = 0;

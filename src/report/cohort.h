@@ -1,7 +1,7 @@
 // The report's computation, in the shape of a run cut into blocks of
-// consecutive data lines: a worker adds each site of its block to a Partial
+// consecutive data lines: a thread adds each site of its block to a Partial
 // (per-sample and per-population sums, histogram bins, never per-variant
-// data), and the main thread merges the Partials into the Cohort in input
+// data), and the writing turn merges the Partials into the Cohort in input
 // order. Every sum of fractions is kept in fixed point, so that the figures
 // are the same bits however the sites are cut into blocks and whatever the
 // number of threads.
@@ -169,12 +169,12 @@ public:
     explicit Cohort(const std::map<std::string, std::vector<std::string>>& populations = {});
 
     // The layout of a column header line: `samples` are its named sample
-    // columns, the indexes those of its ALT, INFO and FORMAT columns. Main
-    // thread.
+    // columns, the indexes those of its ALT, INFO and FORMAT columns. The
+    // reading turn.
     std::shared_ptr<const Layout> layout(const std::vector<std::string>& samples, size_t alt_index,
                                          size_t info_index, size_t format_index);
 
-    // Main thread, in input order.
+    // The writing turn, in input order.
     void merge(const Partial& partial);
 
     bool has_populations() const { return !population_names_.empty(); }

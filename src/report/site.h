@@ -17,7 +17,7 @@ namespace report {
 
 // What the report needs of one column header line: the named sample
 // columns, their populations, and where a data line keeps ALT and INFO.
-// Made on the main thread (Cohort::layout), read by every thread.
+// Made in the reading turn (Cohort::layout), read by every thread.
 struct Layout {
     std::vector<std::string> samples;   // the named sample columns, in order
     std::vector<int> population;        // per sample column: its population, or -1

@@ -1,6 +1,7 @@
 // What is truly process-wide in a run: the console with its warnings, the
 // clock and the run status. The front end makes one and hands it to the
-// command; only the main thread uses it.
+// command; one thread at a time uses it (while the engine runs, the one
+// holding the writing turn).
 #pragma once
 
 #include <chrono>
