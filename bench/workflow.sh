@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Times the scatter/gather workflow against the single-process chain on the
-# same bgzipped, indexed cohort (default 1,000,000 variants x 100 samples over
-# 10 chromosomes), and one region's job on the whole file against the same job
-# on a file holding only that region. Run by hand: bash bench/workflow.sh
+# Times the scatter/gather workflow against the single-process clean (and the
+# chain of seven commands) on the same bgzipped, indexed cohort (default
+# 1,000,000 variants x 100 samples over 10 chromosomes), and one region's job
+# on the whole file against the same job on a file holding only that region.
+# Run by hand: bash bench/workflow.sh
 #   VARIANTS=200000 CORES=2 bash bench/workflow.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,22 +32,26 @@ echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 rm -rf single && mkdir single
 chain() {
   cd single
-  "$alleq" hfilter input=../cohort.vcf.gz output=c.hfilter.vcf --quiet
-  "$alleq" checkad input=c.hfilter.vcf threads="$cores" --quiet
-  "$alleq" checkpl input=c.hfilter.ad.vcf threads="$cores" --quiet
-  "$alleq" evidence input=c.hfilter.ad.pl.vcf threads="$cores" --quiet
-  "$alleq" filter input=c.hfilter.ad.pl.evid.vcf --quiet
-  "$alleq" statistics input=c.hfilter.ad.pl.evid.filter.vcf threads="$cores" --quiet
+  "$alleq" hfilter input=../cohort.vcf.gz output=c.hfilter.vcf threads="$cores" --quiet
+  "$alleq" filter input=c.hfilter.vcf tag=PASS threads="$cores" --quiet
+  "$alleq" checkad input=c.hfilter.filter.vcf threads="$cores" --quiet
+  "$alleq" checkpl input=c.hfilter.filter.ad.vcf threads="$cores" --quiet
+  "$alleq" evidence input=c.hfilter.filter.ad.pl.vcf threads="$cores" --quiet
+  "$alleq" filter input=c.hfilter.filter.ad.pl.evid.vcf threads="$cores" --quiet
+  "$alleq" statistics input=c.hfilter.filter.ad.pl.evid.filter.vcf threads="$cores" --quiet
 }
 export -f chain
 export alleq cores
 single=$(seconds bash -c chain)
-echo "single-process chain: $single s"
+echo "single-process chain of seven commands: $single s"
+rm -rf single && mkdir single
+clean=$(seconds "$alleq" clean input=cohort.vcf.gz output=single/c.clean.vcf report=none threads="$cores" --quiet)
+echo "single-process clean: $clean s"
 
 rm -rf results .snakemake
 workflow=$(seconds snakemake -s "$root/workflow/Snakefile" --directory "$data" --cores "$cores" \
   --config input="$data/cohort.vcf.gz" alleq="$alleq" outdir=results chunk_size=0 threads=1)
-echo "workflow, --cores $cores, one region per chromosome: $workflow s (ratio $(awk -v w="$workflow" -v s="$single" 'BEGIN{printf "%.2f", w/s}'))"
+echo "workflow, --cores $cores, one region per chromosome: $workflow s (ratio to clean $(awk -v w="$workflow" -v s="$clean" 'BEGIN{printf "%.2f", w/s}'))"
 
 # One region's job: on the whole indexed file, and on a file of that region only.
 tabix -h cohort.vcf.gz chr5 | bgzip > chr5.vcf.gz && tabix -f -p vcf chr5.vcf.gz
