@@ -226,6 +226,9 @@ const Interruption kInterruptions[] = {
      {"out.vcf", "out.rejected.vcf", "out.monomorphic.vcf"}},
     {"filter", "filter input=pipe.vcf output=out.vcf.gz", {"out.vcf.gz"}},
     {"haploview", "haploview input=pipe.vcf output=out.ped", {"out.ped", "out.map"}},
+    {"clean", "clean input=pipe.vcf output=out.vcf",
+     {"out.vcf", "out.hfilter.log", "out.ad.log", "out.pl.log", "out.rejected.vcf", "out.monomorphic.vcf",
+      "out.stat.txt", "out.report.html", "out.samples.tsv"}},
 };
 
 class Interrupted : public ::testing::TestWithParam<Interruption> {};
@@ -249,10 +252,11 @@ TEST_P(Interrupted, LeavesOlderOutputsAndNoTemporary) {
     ASSERT_GE(writer, 0);
     fcntl(writer, F_SETFL, 0);
     ASSERT_EQ(write(writer, records.data(), records.size()), static_cast<ssize_t>(records.size()));
-    // Once its temporaries exist the run is under way.
+    // Once its temporaries exist the run is under way (statistics keeps one
+    // more, for its rows).
     for (int i = 0; i < 5000 && dir.hidden().size() < interruption.outputs.size(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(dir.hidden().size(), interruption.outputs.size());
+    ASSERT_GE(dir.hidden().size(), interruption.outputs.size());
     kill(child, SIGTERM);
     const cli_test::Output run = cli_test::finish_alleq(child, dir.path());
     close(writer);

@@ -4,6 +4,7 @@
 // each mode names; judgements that throw; lines that end the reading.
 // Runs with several workers, so also under TSan.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -267,12 +268,17 @@ TEST(BlockEngineProgress, OnATerminalOneLineShowsTheShareAndTheTimeLeft) {
     ASSERT_EQ(openpty(&watcher, &terminal, nullptr, nullptr, nullptr), 0);
     Console console;
     console.write_to(terminal);
-    auto screen = [&] {
+    // The next `size` bytes the terminal shows (they may come in several
+    // reads; a short wait ends the reading when fewer come).
+    auto screen = [&](size_t size) {
         std::string bytes;
         char block[4096];
-        for (ssize_t got; (got = ::read(watcher, block, sizeof block)) > 0;) {
+        while (bytes.size() < size) {
+            pollfd ready{watcher, POLLIN, 0};
+            if (::poll(&ready, 1, 2000) <= 0) break;
+            const ssize_t got = ::read(watcher, block, std::min(sizeof block, size - bytes.size()));
+            if (got <= 0) break;
             bytes.append(block, static_cast<size_t>(got));
-            if (got < static_cast<ssize_t>(sizeof block)) break;
         }
         return bytes;
     };
@@ -285,15 +291,17 @@ TEST(BlockEngineProgress, OnATerminalOneLineShowsTheShareAndTheTimeLeft) {
     lines.watch(reader);
     lines.advance(10);  // half a second in: no pace yet
     lines.advance(20);  // a second in, a third read: two seconds left
-    EXPECT_EQ(screen(), open_line("Loading and processing ... 10 variants, 33%") +
-                            open_line("Loading and processing ... 20 variants, 33%, about 2 s left"));
+    const std::string expected = open_line("Loading and processing ... 10 variants, 33%") +
+                                 open_line("Loading and processing ... 20 variants, 33%, about 2 s left");
+    EXPECT_EQ(screen(expected.size()), expected);
 
     // Faster than five times a second, every other call redraws.
     clock_step = std::chrono::milliseconds(100);
     engine::ProgressLines quick(engine::Progress::None, 2, "Loading data ...", console, &stepping_clock);
     quick.watch(reader);
     for (int i = 0; i < 4; ++i) quick.advance(i);
-    EXPECT_EQ(screen(), open_line("Loading data ... 33%") + open_line("Loading data ... 33%"));
+    const std::string quick_expected = open_line("Loading data ... 33%") + open_line("Loading data ... 33%");
+    EXPECT_EQ(screen(quick_expected.size()), quick_expected);
     ::close(watcher);
     ::close(terminal);
 }
