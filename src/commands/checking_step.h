@@ -3,7 +3,9 @@
 // list and shows each one's summary.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/block_engine.h"
@@ -12,6 +14,8 @@
 #include "io/region_window.h"
 #include "run/command.h"
 #include "run/settings.h"
+#include "text/fields.h"
+#include "text/numbers.h"
 
 class Console;
 class OutputFile;
@@ -34,6 +38,24 @@ public:
     virtual std::vector<std::string> notes() const { return {}; }
     virtual StepFigures figures() const { return {}; }
 };
+
+// Where a step over variants starts with a line: cuts CHROM and POS into
+// `columns`; a line outside the window is skipped (Skip) or ends the reading
+// (Stop), and one without a readable POS, which places the variant, is
+// counted and skipped. Pass: the line is a variant at `pos`, to be judged.
+inline engine::Fate place_in_window(std::string_view line, const RegionWindow& window,
+                                    std::vector<std::string_view>& columns, MalformedLines& malformed,
+                                    int64_t& pos) {
+    split_leading_fields(line, '\t', 2, columns);
+    const WindowVerdict verdict = window.judge(columns, malformed);
+    if (verdict == WindowVerdict::Stop) return engine::Fate::Stop;
+    if (verdict != WindowVerdict::Use) return engine::Fate::Skip;
+    if (columns.size() < 2 || !read_int64(columns[1], pos)) {
+        malformed.bad_position();
+        return engine::Fate::Skip;
+    }
+    return engine::Fate::Pass;
+}
 
 // The warnings a command gives for its step: the lines it could not use,
 // then its notes.

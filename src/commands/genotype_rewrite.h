@@ -256,16 +256,9 @@ public:
         RewritePart& mine = static_cast<RewritePart&>(part);
         if (line.empty()) return engine::Fate::Skip;
         // Only CHROM and POS are cut for the window; the samples are walked in place.
-        split_leading_fields(line, '\t', 2, mine.columns);
-        const WindowVerdict verdict = window_.judge(mine.columns, mine.malformed);
-        if (verdict == WindowVerdict::Stop) return engine::Fate::Stop;
-        if (verdict != WindowVerdict::Use) return engine::Fate::Skip;
-        // POS places the variant, so a line without a readable one is not used.
         int64_t pos = 0;
-        if (mine.columns.size() < 2 || !read_int64(mine.columns[1], pos)) {
-            mine.malformed.bad_position();
-            return engine::Fate::Skip;
-        }
+        const engine::Fate place = place_in_window(line, window_, mine.columns, mine.malformed, pos);
+        if (place != engine::Fate::Pass) return place;
         ++mine.variants;
         Result& result = mine.result;
         rewrite_variant(line, pos, *static_cast<const Header*>(header), judge_call_, result);
