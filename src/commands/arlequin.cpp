@@ -102,6 +102,10 @@ long write_individuals(OutputFile& output, const GenotypeTable& table, const std
             char* second;  // the ends made so far
         };
         std::vector<Lines> lines(count);
+        size_t size = 0;
+        for (size_t j = 0; j < count; ++j)
+            size += table.sample_names[columns[first + j]].size() + 4 + indent + 2 * (room + 1);
+        text.reserve(size);
         for (size_t j = 0; j < count; ++j) {
             Lines& line = lines[j];
             line.head_at = text.size();

@@ -80,6 +80,9 @@ long write_individuals(OutputFile& output, const GenotypeTable& table, const std
         const size_t count = std::min(per_piece, columns.size() - first);
         // Each line's place in the piece, then its alleles, locus by locus.
         std::vector<size_t> at(count);
+        size_t size = 0;
+        for (size_t j = 0; j < count; ++j) size += table.sample_names[columns[first + j]].size() + 7 * loci + 3;
+        text.reserve(size);
         for (size_t j = 0; j < count; ++j) {
             text.append(table.sample_names[columns[first + j]]);
             text.append(", ");

@@ -123,6 +123,9 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
         const size_t count = std::min(per_piece, samples - first);
         // Each line's place in the piece, then its letters, locus by locus.
         std::vector<size_t> at(count);
+        size_t size = 0;
+        for (size_t j = 0; j < count; ++j) size += 2 * table.sample_names[first + j].size() + 4 * loci + 10;
+        text.reserve(size);
         for (size_t j = 0; j < count; ++j) {
             const std::string& name = table.sample_names[first + j];
             text.append(name);

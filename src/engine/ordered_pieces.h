@@ -23,6 +23,11 @@ namespace engine {
 // first pieces.
 class PieceText {
 public:
+    // Room for `size` bytes in all, so that a piece whose size is known
+    // is laid out without moving.
+    void reserve(size_t size) {
+        if (size > capacity_) grow(size);
+    }
     // `count` more bytes at the end, not cleared: where they start.
     char* extend(size_t count) {
         if (size_ + count > capacity_) grow(size_ + count);
