@@ -67,11 +67,13 @@ struct FixedGenotype {
 };
 constexpr size_t kFixedRoom = sizeof(FixedGenotype::first);
 
-// Writes the two lines of every listed sample column, made on the workers a
-// few samples at a time; returns the count of genotypes shown as missing
+// Writes each sample block: its opening lines (name and size), the two lines
+// of each of its sample columns, made on the workers a few samples at a
+// time, and its closing "}"; returns the count of genotypes shown as missing
 // because they could not be written.
-long write_individuals(OutputFile& output, const GenotypeTable& table, const std::vector<size_t>& columns,
-                       const std::vector<ArpGenotype>& shown, int threads) {
+long write_sample_blocks(OutputFile& output, const GenotypeTable& table, const std::vector<std::string>& names,
+                         const std::vector<std::vector<size_t>>& blocks, const std::vector<ArpGenotype>& shown,
+                         int threads) {
     const size_t full = shown.size() - 1;
     size_t widest = 0;
     for (const ArpGenotype& genotype : shown) widest = std::max({widest, genotype.first.size(), genotype.second.size()});
@@ -87,29 +89,34 @@ long write_individuals(OutputFile& output, const GenotypeTable& table, const std
     const size_t slack = fixed ? kFixedRoom : 0;
     const size_t indent = table.first_header_column.size() + 5;
     const size_t loci = table.genotypes.loci();
-    const size_t per_piece = samples_per_piece(2 * widest * loci + 64);
+    const std::vector<SamplePiece> pieces = sample_pieces(blocks, samples_per_piece(2 * widest * loci + 64));
     // Each piece: the two lines of a few samples, made on a worker in one
     // walk over the table. Each line is made in room enough for the longest
     // line and its line end, and the lines are then moved up to close the
     // gaps.
     const size_t room = widest * loci + slack;
-    auto make = [&](size_t piece, engine::PieceText& text, long& unwritable) {
-        const size_t first = piece * per_piece;
-        const size_t count = std::min(per_piece, columns.size() - first);
+    auto make = [&](size_t index, engine::PieceText& text, long& unwritable) {
+        const SamplePiece& piece = pieces[index];
+        const size_t* columns = blocks[piece.group].data() + piece.first;
+        const size_t count = piece.count;
+        if (piece.opens) {
+            text.append("SampleName = \"" + names[piece.group] + "\"\n");
+            text.append("SampleSize = " + std::to_string(blocks[piece.group].size()) + "\n");
+            text.append("SampleData = {\n");
+        }
         struct Lines {
             size_t head_at, first_at, second_at;  // where each begins in the piece
             char* first;
             char* second;  // the ends made so far
         };
         std::vector<Lines> lines(count);
-        size_t size = 0;
-        for (size_t j = 0; j < count; ++j)
-            size += table.sample_names[columns[first + j]].size() + 4 + indent + 2 * (room + 1);
+        size_t size = text.size() + 2;
+        for (size_t j = 0; j < count; ++j) size += table.sample_names[columns[j]].size() + 4 + indent + 2 * (room + 1);
         text.reserve(size);
         for (size_t j = 0; j < count; ++j) {
             Lines& line = lines[j];
             line.head_at = text.size();
-            text.append(table.sample_names[columns[first + j]]);
+            text.append(table.sample_names[columns[j]]);
             text.append("  1 ");
             line.first_at = text.size();
             text.extend(room + 1);  // and its line end
@@ -122,7 +129,7 @@ long write_individuals(OutputFile& output, const GenotypeTable& table, const std
             line.second = text.data() + line.second_at + indent;
         }
         if (fixed) {
-            table.genotypes.for_each_locus_of(&columns[first], count, [&](size_t j, size_t, uint16_t code) {
+            table.genotypes.for_each_locus_of(columns, count, [&](size_t j, size_t, uint16_t code) {
                 const FixedGenotype& genotype = fixed_shown[code == GenotypeDictionary::kFull ? full : code];
                 Lines& line = lines[j];
                 std::memcpy(line.first, genotype.first, kFixedRoom);
@@ -132,7 +139,7 @@ long write_individuals(OutputFile& output, const GenotypeTable& table, const std
                 unwritable += genotype.unwritable;
             });
         } else {
-            table.genotypes.for_each_locus_of(&columns[first], count, [&](size_t j, size_t, uint16_t code) {
+            table.genotypes.for_each_locus_of(columns, count, [&](size_t j, size_t, uint16_t code) {
                 const ArpGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
                 Lines& line = lines[j];
                 std::memcpy(line.first, genotype.first.data(), genotype.first.size());
@@ -144,7 +151,7 @@ long write_individuals(OutputFile& output, const GenotypeTable& table, const std
         }
         // Close the gaps, line after line: each part moves down (or stays).
         char* const base = text.data();
-        char* end = base + lines.front().head_at;
+        char* end = base + (lines.empty() ? text.size() : lines.front().head_at);
         auto move_down = [&end](const char* from, const char* to) {
             const size_t size = static_cast<size_t>(to - from);
             std::memmove(end, from, size);
@@ -157,15 +164,10 @@ long write_individuals(OutputFile& output, const GenotypeTable& table, const std
             *end++ = '\n';
         }
         text.cut(static_cast<size_t>(end - base));
+        if (piece.closes) text.append("}\n");
     };
-    return engine::write_in_order<long>((columns.size() + per_piece - 1) / per_piece, threads, make,
+    return engine::write_in_order<long>(pieces.size(), threads, make,
                                         [&output](std::string_view text) { output.write(text); });
-}
-
-void write_sample_block(OutputFile& output, const std::string& name, size_t size) {
-    output.write_line("SampleName = \"" + name + "\"");
-    output.write_line("SampleSize = " + std::to_string(size));
-    output.write_line("SampleData = {");
 }
 
 void check_arlequin(const Settings& settings, Console& console, OutputSet& outputs) {
@@ -181,7 +183,6 @@ void check_arlequin(const Settings& settings, Console& console, OutputSet& outpu
     }
 
     const std::vector<ArpGenotype> shown = arp_genotypes(table.dictionary);
-    long unwritable = 0;
     OutputFile& output = outputs.file(0);
     output.write_line("[Profile]");
     output.write_line("Title = \"" + settings.v_input + "\"");
@@ -195,23 +196,18 @@ void check_arlequin(const Settings& settings, Console& console, OutputSet& outpu
     output.write_line("");
     output.write_line("[Data]");
     output.write_line("[[Samples]]");
+    std::vector<std::string> names;
+    std::vector<std::vector<size_t>> blocks;
     if (!grouped) {
-        std::vector<size_t> all(table.sample_names.size());
-        for (size_t i = 0; i < all.size(); ++i) all[i] = i;
-        write_sample_block(output, settings.v_input, all.size());
-        unwritable += write_individuals(output, table, all, shown, settings.v_threads);
-        output.write_line("}");
+        names.push_back(settings.v_input);
+        blocks.emplace_back(table.sample_names.size());
+        for (size_t i = 0; i < blocks[0].size(); ++i) blocks[0][i] = i;
     } else {
-        const auto blocks = population_columns(populations, table.sample_names);
+        blocks = population_columns(populations, table.sample_names);
         warn_population_match(populations, table.sample_names, settings.v_input, console);
-        size_t index = 0;
-        for (const auto& population : populations.populations) {
-            const std::vector<size_t>& columns = blocks[index++];
-            write_sample_block(output, population.first, columns.size());
-            unwritable += write_individuals(output, table, columns, shown, settings.v_threads);
-            output.write_line("}");
-        }
+        for (const auto& population : populations.populations) names.push_back(population.first);
     }
+    const long unwritable = write_sample_blocks(output, table, names, blocks, shown, settings.v_threads);
     report_unwritable_genotypes(unwritable, "?", console);
     if (!outputs.commit()) return;
 

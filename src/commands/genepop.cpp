@@ -67,24 +67,27 @@ std::vector<GenepopGenotype> genepop_genotypes(const GenotypeDictionary& diction
     return result;
 }
 
-// Writes the line of every listed sample column, made on the workers a few
-// samples at a time; returns the count of genotypes shown as missing because
-// they could not be written.
-long write_individuals(OutputFile& output, const GenotypeTable& table, const std::vector<size_t>& columns,
+// Writes each population's "pop" line and the line of each of its sample
+// columns, made on the workers a few samples at a time; returns the count of
+// genotypes shown as missing because they could not be written.
+long write_populations(OutputFile& output, const GenotypeTable& table,
+                       const std::vector<std::vector<size_t>>& populations,
                        const std::vector<GenepopGenotype>& shown, int threads) {
     const size_t full = shown.size() - 1;
     const size_t loci = table.genotypes.loci();
-    const size_t per_piece = samples_per_piece(7 * loci + 64);
-    auto make = [&](size_t piece, engine::PieceText& text, long& unwritable) {
-        const size_t first = piece * per_piece;
-        const size_t count = std::min(per_piece, columns.size() - first);
+    const std::vector<SamplePiece> pieces = sample_pieces(populations, samples_per_piece(7 * loci + 64));
+    auto make = [&](size_t index, engine::PieceText& text, long& unwritable) {
+        const SamplePiece& piece = pieces[index];
+        const size_t* columns = populations[piece.group].data() + piece.first;
+        const size_t count = piece.count;
         // Each line's place in the piece, then its alleles, locus by locus.
         std::vector<size_t> at(count);
-        size_t size = 0;
-        for (size_t j = 0; j < count; ++j) size += table.sample_names[columns[first + j]].size() + 7 * loci + 3;
+        size_t size = 4;
+        for (size_t j = 0; j < count; ++j) size += table.sample_names[columns[j]].size() + 7 * loci + 3;
         text.reserve(size);
+        if (piece.opens) text.append("pop\n");
         for (size_t j = 0; j < count; ++j) {
-            text.append(table.sample_names[columns[first + j]]);
+            text.append(table.sample_names[columns[j]]);
             text.append(", ");
             at[j] = text.size();
             text.extend(7 * loci);
@@ -92,14 +95,14 @@ long write_individuals(OutputFile& output, const GenotypeTable& table, const std
         }
         std::vector<char*> out(count);
         for (size_t j = 0; j < count; ++j) out[j] = text.data() + at[j];
-        table.genotypes.for_each_locus_of(&columns[first], count, [&](size_t j, size_t, uint16_t code) {
+        table.genotypes.for_each_locus_of(columns, count, [&](size_t j, size_t, uint16_t code) {
             const GenepopGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
             std::memcpy(out[j], genotype.text, 7);
             out[j] += 7;
             unwritable += genotype.unwritable;
         });
     };
-    return engine::write_in_order<long>((columns.size() + per_piece - 1) / per_piece, threads, make,
+    return engine::write_in_order<long>(pieces.size(), threads, make,
                                         [&output](std::string_view text) { output.write(text); });
 }
 
@@ -125,11 +128,7 @@ void check_genepop(const Settings& settings, Console& console, OutputSet& output
     }
 
     const std::vector<GenepopGenotype> shown = genepop_genotypes(table.dictionary);
-    long unwritable = 0;
-    for (const std::vector<size_t>& columns : blocks) {
-        output.write_line("pop");
-        unwritable += write_individuals(output, table, columns, shown, settings.v_threads);
-    }
+    const long unwritable = write_populations(output, table, blocks, shown, settings.v_threads);
     report_unwritable_genotypes(unwritable, "000", console);
     if (!outputs.commit()) return;
 

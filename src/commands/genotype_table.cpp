@@ -1,5 +1,6 @@
 #include "commands/genotype_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -638,4 +639,23 @@ bool load_genotypes_for_writing(const std::string& command_word, const Settings&
     }
     console.say(2, "Loading data ... done");
     return true;
+}
+
+std::vector<SamplePiece> sample_pieces(const std::vector<std::vector<size_t>>& groups, size_t per_piece) {
+    std::vector<SamplePiece> pieces;
+    for (size_t group = 0; group < groups.size(); ++group) {
+        const size_t samples = groups[group].size();
+        size_t first = 0;
+        do {
+            SamplePiece piece;
+            piece.group = group;
+            piece.first = first;
+            piece.count = std::min(per_piece, samples - first);
+            piece.opens = first == 0;
+            first += piece.count;
+            piece.closes = first == samples;
+            pieces.push_back(piece);
+        } while (first < samples);
+    }
+    return pieces;
 }

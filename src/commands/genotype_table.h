@@ -321,6 +321,22 @@ std::vector<std::vector<size_t>> population_columns(const PopulationTable& table
 void warn_population_match(const PopulationTable& table, const std::vector<std::string>& sample_names,
                            const std::string& vcf_name, Console& console);
 
+// A piece of sample lines made on a worker: `count` samples of group
+// `group` (a population), from its `first`. A group's first piece opens it
+// and its last closes it; a group without samples has one piece that does
+// both, so that its opening and closing lines are still written.
+struct SamplePiece {
+    size_t group = 0;
+    size_t first = 0;
+    size_t count = 0;
+    bool opens = false;
+    bool closes = false;
+};
+
+// The pieces of every group in turn, at most `per_piece` samples each: one
+// run of the workers over the whole file, with no wait between groups.
+std::vector<SamplePiece> sample_pieces(const std::vector<std::vector<size_t>>& groups, size_t per_piece);
+
 // How many samples the writers put in one piece of output made on a worker:
 // about a megabyte of lines (larger pieces ran slower: they leave the
 // caches), one sample at least. The samples of a piece are made in one walk

@@ -143,4 +143,30 @@ TEST(AlleleCodes, OnlyDigitRunsAreAlleleNumbers) {
     for (const char* text : {"", ".", "-1", "+1", " 1", "1x", "x"}) EXPECT_FALSE(read_allele_number(text, number)) << text;
 }
 
+// The conversions' pieces: groups in turn, each cut into pieces of at most
+// per_piece samples, the first opening and the last closing it; a group
+// without samples still has its one piece, so its block is written.
+TEST(SamplePieces, CutEachGroupAndMarkItsEnds) {
+    const std::vector<std::vector<size_t>> groups = {{0, 1, 2, 3, 4}, {}, {5, 6}};
+    struct Expected {
+        size_t group, first, count;
+        bool opens, closes;
+    };
+    const std::vector<Expected> expected = {
+        {0, 0, 2, true, false}, {0, 2, 2, false, false}, {0, 4, 1, false, true},
+        {1, 0, 0, true, true},  {2, 0, 2, true, true},
+    };
+    const std::vector<SamplePiece> pieces = sample_pieces(groups, 2);
+    ASSERT_EQ(pieces.size(), expected.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pieces[i].group, expected[i].group);
+        EXPECT_EQ(pieces[i].first, expected[i].first);
+        EXPECT_EQ(pieces[i].count, expected[i].count);
+        EXPECT_EQ(pieces[i].opens, expected[i].opens);
+        EXPECT_EQ(pieces[i].closes, expected[i].closes);
+    }
+    EXPECT_TRUE(sample_pieces({}, 2).empty());
+}
+
 }  // namespace
