@@ -10,6 +10,7 @@
 #include "run/settings.h"
 #include "text/fields.h"
 #include "text/genotype.h"
+#include "text/sample_columns.h"
 
 GenotypeDictionary::GenotypeDictionary() : short_keys_(64, 0), short_codes_(64, 0) {}
 
@@ -244,40 +245,16 @@ bool read_allele_number(std::string_view code, long& number) {
 
 namespace {
 
-// The first `c` in [p, end), or end; eight bytes at a time (sample columns
-// are short, so a library call per column costs more than the search).
-inline const char* find_byte(const char* p, const char* end, char c) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const uint64_t ones = 0x0101010101010101ULL;
-    const uint64_t pattern = ones * static_cast<unsigned char>(c);
-    while (end - p >= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        word ^= pattern;
-        uint64_t found = (word - ones) & ~word & 0x8080808080808080ULL;
-        if (found) return p + (__builtin_ctzll(found) >> 3);
-        p += 8;
-    }
-#endif
-    while (p < end && *p != c) ++p;
-    return p;
-}
-
 // Reads the genotype of every sample column from `samples` (the line from the
 // first sample column on) into `row`; false when the line has too few columns.
 bool read_sample_columns(std::string_view samples, size_t count, GenotypeDictionary& dictionary,
                          GenotypeMatrix::Row row) {
-    const char* column = samples.data();
-    const char* const end = samples.data() + samples.size();
-    for (size_t sample = 0; sample < count; ++sample) {
-        const char* tab = find_byte(column, end, '\t');
-        const char* cut = column;
-        while (cut < tab && *cut != ':') ++cut;
-        row.set(sample, dictionary.code(std::string_view(column, static_cast<size_t>(cut - column))));
-        if (tab == end) return sample + 1 == count;  // the line's last column
-        column = tab + 1;
-    }
-    return true;
+    // The walk starts at the tab before the first sample column.
+    const size_t read = walk_sample_columns(samples.data() - 1, samples.data() + samples.size(), count, 0, kNoSubfield,
+                                            [&](size_t sample, std::string_view gt, std::string_view) {
+                                                row.set(sample, dictionary.code(gt));
+                                            });
+    return read == count;
 }
 
 }  // namespace
