@@ -108,6 +108,7 @@ long write_sample_blocks(OutputFile& output, const GenotypeTable& table, const s
             size_t head_at, first_at, second_at;  // where each begins in the piece
             char* first;
             char* second;  // the ends made so far
+            long unwritable;
         };
         std::vector<Lines> lines(count);
         size_t size = text.size() + 2;
@@ -127,28 +128,34 @@ long write_sample_blocks(OutputFile& output, const GenotypeTable& table, const s
         for (Lines& line : lines) {
             line.first = text.data() + line.first_at;
             line.second = text.data() + line.second_at + indent;
+            line.unwritable = 0;
         }
         if (fixed) {
-            table.genotypes.for_each_locus_of(columns, count, [&](size_t j, size_t, uint16_t code) {
-                const FixedGenotype& genotype = fixed_shown[code == GenotypeDictionary::kFull ? full : code];
-                Lines& line = lines[j];
-                std::memcpy(line.first, genotype.first, kFixedRoom);
-                line.first += genotype.first_size;
-                std::memcpy(line.second, genotype.second, kFixedRoom);
-                line.second += genotype.second_size;
-                unwritable += genotype.unwritable;
-            });
+            const FixedGenotype* const genotypes = fixed_shown.data();
+            table.genotypes.for_each_locus_of(columns, count, lines.data(),
+                                              [genotypes, full](Lines& line, size_t, uint16_t code) {
+                                                  const FixedGenotype& genotype =
+                                                      genotypes[code == GenotypeDictionary::kFull ? full : code];
+                                                  std::memcpy(line.first, genotype.first, kFixedRoom);
+                                                  line.first += genotype.first_size;
+                                                  std::memcpy(line.second, genotype.second, kFixedRoom);
+                                                  line.second += genotype.second_size;
+                                                  line.unwritable += genotype.unwritable;
+                                              });
         } else {
-            table.genotypes.for_each_locus_of(columns, count, [&](size_t j, size_t, uint16_t code) {
-                const ArpGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
-                Lines& line = lines[j];
-                std::memcpy(line.first, genotype.first.data(), genotype.first.size());
-                line.first += genotype.first.size();
-                std::memcpy(line.second, genotype.second.data(), genotype.second.size());
-                line.second += genotype.second.size();
-                unwritable += genotype.unwritable;
-            });
+            const ArpGenotype* const genotypes = shown.data();
+            table.genotypes.for_each_locus_of(columns, count, lines.data(),
+                                              [genotypes, full](Lines& line, size_t, uint16_t code) {
+                                                  const ArpGenotype& genotype =
+                                                      genotypes[code == GenotypeDictionary::kFull ? full : code];
+                                                  std::memcpy(line.first, genotype.first.data(), genotype.first.size());
+                                                  line.first += genotype.first.size();
+                                                  std::memcpy(line.second, genotype.second.data(), genotype.second.size());
+                                                  line.second += genotype.second.size();
+                                                  line.unwritable += genotype.unwritable;
+                                              });
         }
+        for (const Lines& line : lines) unwritable += line.unwritable;
         // Close the gaps, line after line: each part moves down (or stays).
         char* const base = text.data();
         char* end = base + (lines.empty() ? text.size() : lines.front().head_at);

@@ -93,14 +93,22 @@ long write_populations(OutputFile& output, const GenotypeTable& table,
             text.extend(7 * loci);
             text.push_back('\n');
         }
-        std::vector<char*> out(count);
-        for (size_t j = 0; j < count; ++j) out[j] = text.data() + at[j];
-        table.genotypes.for_each_locus_of(columns, count, [&](size_t j, size_t, uint16_t code) {
-            const GenepopGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
-            std::memcpy(out[j], genotype.text, 7);
-            out[j] += 7;
-            unwritable += genotype.unwritable;
-        });
+        struct Line {
+            char* end;  // where the next genotype goes
+            long unwritable;
+        };
+        std::vector<Line> lines(count);
+        for (size_t j = 0; j < count; ++j) lines[j] = {text.data() + at[j], 0};
+        const GenepopGenotype* const genotypes = shown.data();
+        table.genotypes.for_each_locus_of(columns, count, lines.data(),
+                                          [genotypes, full](Line& line, size_t, uint16_t code) {
+                                              const GenepopGenotype& genotype =
+                                                  genotypes[code == GenotypeDictionary::kFull ? full : code];
+                                              std::memcpy(line.end, genotype.text, 7);
+                                              line.end += 7;
+                                              line.unwritable += genotype.unwritable;
+                                          });
+        for (const Line& line : lines) unwritable += line.unwritable;
     };
     return engine::write_in_order<long>(pieces.size(), threads, make,
                                         [&output](std::string_view text) { output.write(text); });

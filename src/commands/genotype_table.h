@@ -169,22 +169,36 @@ public:
     // Calls visit(locus, code) for every locus of `sample`, in locus order.
     template <typename Visit>
     void for_each_locus(size_t sample, Visit&& visit) const {
-        for_each_locus_of(&sample, 1, [&visit](size_t, size_t locus, uint16_t code) { visit(locus, code); });
+        struct None {};
+        None none;
+        for_each_locus_of(&sample, 1, &none, [&visit](None&, size_t locus, uint16_t code) { visit(locus, code); });
     }
 
-    // Calls visit(j, locus, code) for every locus of each sample samples[j],
-    // j < count: chunk by chunk, and inside a chunk sample by sample, so that
-    // what a chunk keeps of its loci is read from memory once for them all.
-    // Each sample's loci come in locus order.
-    template <typename Visit>
-    void for_each_locus_of(const size_t* samples, size_t count, Visit&& visit) const {
+    // Calls visit(state, locus, code) for every locus of each sample
+    // samples[j], j < count, with states[j] as `state`: chunk by chunk, and
+    // inside a chunk sample by sample, so that what a chunk keeps of its loci
+    // is read from memory once for them all. Each sample's loci come in locus
+    // order. While one sample's loci of a chunk are visited its state is a
+    // local copy, and what the chunk holds is read into locals: the bytes a
+    // visit writes may alias anything, and this way they make nothing be
+    // read again.
+    template <typename State, typename Visit>
+    void for_each_locus_of(const size_t* samples, size_t count, State* states, Visit&& visit) const {
         for (const GenotypeChunk& chunk : chunks_) {
+            const size_t first = chunk.first;
+            const size_t loci = chunk.loci;
+            const uint8_t* const widths = chunk.width;
+            const uint32_t* const table_at = chunk.table_at;
+            const uint16_t* const table = chunk.table.data();
+            const uint8_t* const packed = chunk.bytes;
+            const size_t bytes_per_sample = chunk.bytes_per_sample;
             for (size_t j = 0; j < count; ++j) {
-                const uint8_t* bytes = chunk.bytes + samples[j] * chunk.bytes_per_sample;
+                State state = states[j];
+                const uint8_t* bytes = packed + samples[j] * bytes_per_sample;
                 uint64_t bits = 0;  // read but not yet used, lowest first
                 unsigned held = 0;
-                for (size_t i = 0; i < chunk.loci; ++i) {
-                    const unsigned width = chunk.width[i];
+                for (size_t i = 0; i < loci; ++i) {
+                    const unsigned width = widths[i];
                     if (held < width) {
                         uint32_t next = 0;
                         std::memcpy(&next, bytes, 4);
@@ -195,8 +209,9 @@ public:
                     const uint32_t local = static_cast<uint32_t>(bits & ((1u << width) - 1));
                     bits >>= width;
                     held -= width;
-                    visit(j, chunk.first + i, chunk.table[chunk.table_at[i] + local]);
+                    visit(state, first + i, table[table_at[i] + local]);
                 }
+                states[j] = state;
             }
         }
     }

@@ -136,19 +136,27 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
             text.extend(4 * loci);
             text.push_back('\n');
         }
-        std::vector<char*> out(count);
-        for (size_t j = 0; j < count; ++j) out[j] = text.data() + at[j];
-        table.genotypes.for_each_locus_of(&order[first], count, [&](size_t j, size_t locus, uint16_t code) {
-            const PedGenotype& genotype = shown[code == GenotypeDictionary::kFull ? full : code];
-            const char* site = &table.letters[3 * locus];
-            char*& line = out[j];
-            line[0] = ' ';
-            line[1] = site[genotype.first];
-            line[2] = ' ';
-            line[3] = site[genotype.second];
-            line += 4;
-            unwritable += genotype.unwritable;
-        });
+        struct Line {
+            char* end;  // where the next letters go
+            long unwritable;
+        };
+        std::vector<Line> lines(count);
+        for (size_t j = 0; j < count; ++j) lines[j] = {text.data() + at[j], 0};
+        const PedGenotype* const genotypes = shown.data();
+        const char* const letters = table.letters.data();
+        table.genotypes.for_each_locus_of(&order[first], count, lines.data(),
+                                          [genotypes, letters, full](Line& line, size_t locus, uint16_t code) {
+                                              const PedGenotype& genotype =
+                                                  genotypes[code == GenotypeDictionary::kFull ? full : code];
+                                              const char* site = letters + 3 * locus;
+                                              line.end[0] = ' ';
+                                              line.end[1] = site[genotype.first];
+                                              line.end[2] = ' ';
+                                              line.end[3] = site[genotype.second];
+                                              line.end += 4;
+                                              line.unwritable += genotype.unwritable;
+                                          });
+        for (const Line& line : lines) unwritable += line.unwritable;
     };
     const long unwritable = engine::write_in_order<long>((samples + per_piece - 1) / per_piece, settings.v_threads,
                                                          make, [&ped](std::string_view text) { ped.write(text); });
