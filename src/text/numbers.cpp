@@ -104,28 +104,6 @@ float float_prefix(std::string_view text, size_t& used, bool& out_of_range) {
 
 }  // namespace
 
-bool read_int(std::string_view text, int& value) {
-    const int plain = plain_digits(text);
-    if (plain >= 0) {
-        value = plain;
-        return true;
-    }
-    size_t i = skip_space(text);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const size_t first_digit = i;
-    long long magnitude = 0;
-    for (; i < text.size() && is_digit(text[i]); ++i) {
-        magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > static_cast<long long>(INT_MAX) + 1) return false;
-    }
-    if (i == first_digit) return false;
-    const long long signed_value = negative ? -magnitude : magnitude;
-    if (signed_value > INT_MAX || signed_value < INT_MIN) return false;
-    value = static_cast<int>(signed_value);
-    return true;
-}
-
 bool read_int64(std::string_view text, int64_t& value) {
     const int plain = plain_digits(text);
     if (plain >= 0) {
@@ -146,6 +124,19 @@ bool read_int64(std::string_view text, int64_t& value) {
     }
     if (i == first_digit) return false;
     value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    return true;
+}
+
+bool read_int(std::string_view text, int& value) {
+    const int plain = plain_digits(text);
+    if (plain >= 0) {
+        value = plain;
+        return true;
+    }
+    // Signs, spaces and overflow as read_int64 reads them, then the int range.
+    int64_t wide = 0;
+    if (!read_int64(text, wide) || wide > INT_MAX || wide < INT_MIN) return false;
+    value = static_cast<int>(wide);
     return true;
 }
 
