@@ -74,12 +74,12 @@ long write_populations(OutputFile& output, const GenotypeTable& table,
                        const std::vector<std::vector<size_t>>& populations,
                        const std::vector<GenepopGenotype>& shown, int threads) {
     const size_t full = shown.size() - 1;
-    const size_t loci = table.genotypes.loci();
-    const std::vector<SamplePiece> pieces = sample_pieces(populations, samples_per_piece(7 * loci + 64));
+    const std::vector<SamplePiece> pieces = line_pieces(populations, 7, table.genotypes);
     auto make = [&](size_t index, engine::PieceText& text, long& unwritable) {
         const SamplePiece& piece = pieces[index];
         const size_t* columns = populations[piece.group].data() + piece.first;
         const size_t count = piece.count;
+        const size_t loci = piece.range.loci;
         // Each line's place in the piece, then its alleles, locus by locus.
         std::vector<size_t> at(count);
         size_t size = 4;
@@ -87,11 +87,13 @@ long write_populations(OutputFile& output, const GenotypeTable& table,
         text.reserve(size);
         if (piece.opens) text.append("pop\n");
         for (size_t j = 0; j < count; ++j) {
-            text.append(table.sample_names[columns[j]]);
-            text.append(", ");
+            if (piece.line_opens) {
+                text.append(table.sample_names[columns[j]]);
+                text.append(", ");
+            }
             at[j] = text.size();
             text.extend(7 * loci);
-            text.push_back('\n');
+            if (piece.line_closes) text.push_back('\n');
         }
         struct Line {
             char* end;  // where the next genotype goes
@@ -100,14 +102,15 @@ long write_populations(OutputFile& output, const GenotypeTable& table,
         std::vector<Line> lines(count);
         for (size_t j = 0; j < count; ++j) lines[j] = {text.data() + at[j], 0};
         const GenepopGenotype* const genotypes = shown.data();
-        table.genotypes.for_each_locus_of(columns, count, lines.data(),
-                                          [genotypes, full](Line& line, size_t, uint16_t code) {
-                                              const GenepopGenotype& genotype =
-                                                  genotypes[code == GenotypeDictionary::kFull ? full : code];
-                                              std::memcpy(line.end, genotype.text, 7);
-                                              line.end += 7;
-                                              line.unwritable += genotype.unwritable;
-                                          });
+        table.genotypes.for_each_locus_of(
+            columns, count, lines.data(),
+            [genotypes, full](Line& line, size_t, uint16_t code) {
+                const GenepopGenotype& genotype = genotypes[code == GenotypeDictionary::kFull ? full : code];
+                std::memcpy(line.end, genotype.text, 7);
+                line.end += 7;
+                line.unwritable += genotype.unwritable;
+            },
+            piece.range);
         for (const Line& line : lines) unwritable += line.unwritable;
     };
     return engine::write_in_order<long>(pieces.size(), threads, make,

@@ -52,6 +52,7 @@ uint16_t GenotypeDictionary::long_code(std::string_view text) {
 
 void GenotypeDictionary::clear() {
     texts_.clear();
+    digit_codes_.fill(0);
     std::fill(short_keys_.begin(), short_keys_.end(), 0);
     short_used_ = 0;
     long_codes_.clear();
@@ -618,21 +619,58 @@ bool load_genotypes_for_writing(const std::string& command_word, const Settings&
     return true;
 }
 
-std::vector<SamplePiece> sample_pieces(const std::vector<std::vector<size_t>>& groups, size_t per_piece) {
+std::vector<SamplePiece> sample_pieces(const std::vector<std::vector<size_t>>& groups, size_t per_piece,
+                                       const std::vector<LocusRange>& ranges) {
     std::vector<SamplePiece> pieces;
+    const bool cut_lines = ranges.size() > 1;
     for (size_t group = 0; group < groups.size(); ++group) {
         const size_t samples = groups[group].size();
+        const size_t first_of = pieces.size();
         size_t first = 0;
         do {
             SamplePiece piece;
             piece.group = group;
             piece.first = first;
-            piece.count = std::min(per_piece, samples - first);
-            piece.opens = first == 0;
-            first += piece.count;
-            piece.closes = first == samples;
-            pieces.push_back(piece);
+            if (cut_lines && samples > 0) {
+                piece.count = 1;
+                for (size_t r = 0; r < ranges.size(); ++r) {
+                    piece.range = ranges[r];
+                    piece.line_opens = r == 0;
+                    piece.line_closes = r + 1 == ranges.size();
+                    pieces.push_back(piece);
+                }
+            } else {
+                // Whole samples (none: the group's opening and closing lines).
+                piece.count = std::min(per_piece, samples - first);
+                if (ranges.size() == 1) piece.range = ranges.front();
+                pieces.push_back(piece);
+            }
+            first += std::max<size_t>(piece.count, 1);
         } while (first < samples);
+        pieces[first_of].opens = true;
+        pieces.back().closes = true;
     }
     return pieces;
+}
+
+std::vector<SamplePiece> line_pieces(const std::vector<std::vector<size_t>>& groups, size_t bytes_per_locus,
+                                     const GenotypeMatrix& genotypes) {
+    const size_t line = bytes_per_locus * genotypes.loci() + 64;
+    const size_t loci = line > kPieceBytes ? kPieceBytes / std::max<size_t>(bytes_per_locus, 1) : genotypes.loci();
+    return sample_pieces(groups, samples_per_piece(line), genotypes.locus_ranges(loci));
+}
+
+std::vector<LocusRange> GenotypeMatrix::locus_ranges(size_t loci) const {
+    std::vector<LocusRange> ranges;
+    LocusRange range;
+    for (size_t at = 0; at < chunks_.size(); ++at) {
+        if (range.loci > 0 && range.loci + chunks_[at].loci > loci) {
+            ranges.push_back(range);
+            range = LocusRange{at, at, 0};
+        }
+        range.chunk_end = at + 1;
+        range.loci += chunks_[at].loci;
+    }
+    ranges.push_back(range);
+    return ranges;
 }

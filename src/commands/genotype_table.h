@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,27 @@ public:
     GenotypeDictionary();
 
     uint16_t code(std::string_view text) {
+        // The usual genotype, one digit each side of "/" or "|", is found
+        // by its two digits.
+        if (text.size() == 3) {
+            const unsigned first = static_cast<unsigned>(static_cast<unsigned char>(text[0])) - '0';
+            const unsigned second = static_cast<unsigned>(static_cast<unsigned char>(text[2])) - '0';
+            if (first < 10 && second < 10 && (text[1] == '/' || text[1] == '|')) {
+                uint32_t& known = digit_codes_[first * 10 + second];
+                if (known == 0) known = uint32_t{short_code(text)} + 1;
+                return static_cast<uint16_t>(known - 1);
+            }
+        }
+        return short_code(text);
+    }
+
+    size_t size() const { return texts_.size(); }
+    const std::string& text(uint16_t code) const { return texts_[code]; }
+    // Forgets every text (a worker's dictionary, from stretch to stretch).
+    void clear();
+
+private:
+    uint16_t short_code(std::string_view text) {
         if (text.size() <= 7) {
             uint64_t key = short_key(text);
             size_t slot = slot_of(key);
@@ -50,17 +72,17 @@ public:
         }
         return long_code(text);
     }
-
-    size_t size() const { return texts_.size(); }
-    const std::string& text(uint16_t code) const { return texts_[code]; }
-    // Forgets every text (a worker's dictionary, from stretch to stretch).
-    void clear();
-
-private:
     // Phase is dropped: "|" is taken for "/" (every writer cuts at both alike),
     // so a phased file holds as few distinct genotypes as an unphased one.
     static char unphased(char c) { return c == '|' ? '/' : c; }
     static uint64_t short_key(std::string_view text) {
+        // Most genotypes are "a/b": their key without a loop.
+        if (text.size() == 3)
+            return (static_cast<uint64_t>(static_cast<unsigned char>(text[0])) |
+                    static_cast<uint64_t>(static_cast<unsigned char>(unphased(text[1]))) << 8 |
+                    static_cast<uint64_t>(static_cast<unsigned char>(text[2])) << 16)
+                       << 8 |
+                   4;
         uint64_t bytes = 0;
         for (size_t i = 0; i < text.size(); ++i)
             bytes |= static_cast<uint64_t>(static_cast<unsigned char>(unphased(text[i]))) << (8 * i);
@@ -73,6 +95,7 @@ private:
     uint16_t long_code(std::string_view text);
 
     std::vector<std::string> texts_;
+    std::array<uint32_t, 100> digit_codes_{};  // [10 * first + second]: code + 1, 0 while unknown
     std::vector<uint64_t> short_keys_;
     std::vector<uint16_t> short_codes_;
     size_t short_used_ = 0;
@@ -86,6 +109,14 @@ private:
 // case; 1, 4, 8 or 16 otherwise). Inside a chunk the bits are kept sample by
 // sample, so a writer reads each sample's loci as one contiguous run, and a
 // growing table is never copied.
+// A stretch of the table's loci: the chunks from `chunk_begin` up to
+// `chunk_end`, which hold `loci` loci.
+struct LocusRange {
+    size_t chunk_begin = 0;
+    size_t chunk_end = 0;
+    size_t loci = 0;
+};
+
 struct GenotypeChunk {
     static constexpr size_t kLoci = 64;
     size_t first = 0;  // its first locus
@@ -181,10 +212,16 @@ public:
     // order. While one sample's loci of a chunk are visited its state is a
     // local copy, and what the chunk holds is read into locals: the bytes a
     // visit writes may alias anything, and this way they make nothing be
-    // read again.
+    // read again. With `range`, only the loci of its chunks.
     template <typename State, typename Visit>
     void for_each_locus_of(const size_t* samples, size_t count, State* states, Visit&& visit) const {
-        for (const GenotypeChunk& chunk : chunks_) {
+        for_each_locus_of(samples, count, states, visit, LocusRange{0, chunks_.size(), loci_});
+    }
+    template <typename State, typename Visit>
+    void for_each_locus_of(const size_t* samples, size_t count, State* states, Visit&& visit,
+                           const LocusRange& range) const {
+        for (size_t at = range.chunk_begin; at < range.chunk_end; ++at) {
+            const GenotypeChunk& chunk = chunks_[at];
             const size_t first = chunk.first;
             const size_t loci = chunk.loci;
             const uint8_t* const widths = chunk.width;
@@ -215,6 +252,11 @@ public:
             }
         }
     }
+
+    // The loci cut at chunk bounds into stretches of at most about `loci`
+    // loci each (a chunk at least); one stretch of every locus when they
+    // are no more than that.
+    std::vector<LocusRange> locus_ranges(size_t loci) const;
 
 private:
     void spill(GenotypeChunk& chunk);
@@ -339,26 +381,43 @@ void warn_population_match(const PopulationTable& table, const std::vector<std::
 // A piece of sample lines made on a worker: `count` samples of group
 // `group` (a population), from its `first`. A group's first piece opens it
 // and its last closes it; a group without samples has one piece that does
-// both, so that its opening and closing lines are still written.
+// both, so that its opening and closing lines are still written. Where one
+// sample's line is longer than a piece, a piece is a stretch of one
+// sample's line: the loci of `range`, from the start of the line
+// (line_opens) or to its end (line_closes) or neither.
 struct SamplePiece {
     size_t group = 0;
     size_t first = 0;
     size_t count = 0;
     bool opens = false;
     bool closes = false;
+    LocusRange range;
+    bool line_opens = true;
+    bool line_closes = true;
 };
 
-// The pieces of every group in turn, at most `per_piece` samples each: one
-// run of the workers over the whole file, with no wait between groups.
-std::vector<SamplePiece> sample_pieces(const std::vector<std::vector<size_t>>& groups, size_t per_piece);
+// The pieces of every group in turn: one run of the workers over the whole
+// file, with no wait between groups. With at most one locus range, pieces
+// of at most `per_piece` samples that hold the range (if any); with more,
+// each sample's line cut at the ranges, a piece each.
+std::vector<SamplePiece> sample_pieces(const std::vector<std::vector<size_t>>& groups, size_t per_piece,
+                                       const std::vector<LocusRange>& ranges = {});
+
+// The pieces of about kPieceBytes that a writer of one line a sample, of at
+// most `bytes_per_locus` a locus, makes of `groups`: a few samples each, or
+// stretches of one sample's line where a line is longer.
+std::vector<SamplePiece> line_pieces(const std::vector<std::vector<size_t>>& groups, size_t bytes_per_locus,
+                                     const GenotypeMatrix& genotypes);
+
+// Bytes of lines a piece made on a worker holds, about: larger pieces ran
+// slower (they leave the caches before they are written).
+inline constexpr size_t kPieceBytes = size_t{1} << 20;
 
 // How many samples the writers put in one piece of output made on a worker:
-// about a megabyte of lines (larger pieces ran slower: they leave the
-// caches), one sample at least. The samples of a piece are made in one walk
-// over the table (for_each_locus_of).
+// about kPieceBytes of lines, one sample at least. The samples of a piece
+// are made in one walk over the table (for_each_locus_of).
 inline size_t samples_per_piece(size_t bytes_per_sample) {
-    const size_t piece = size_t{1} << 20;
-    return bytes_per_sample >= piece ? 1 : piece / bytes_per_sample;
+    return bytes_per_sample >= kPieceBytes ? 1 : kPieceBytes / bytes_per_sample;
 }
 
 // The common warning of the three writers for genotypes whose allele codes

@@ -113,28 +113,31 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
     OutputFile& ped = outputs.file(kPed);
     // The sample lines are made on the workers, a few samples at a time, and
     // written in order.
-    const size_t loci = table.genotypes.loci();
     const size_t samples = table.sample_names.size();
-    const size_t per_piece = samples_per_piece(4 * loci + 64);
-    std::vector<size_t> order(samples);
-    for (size_t sample = 0; sample < samples; ++sample) order[sample] = sample;
-    auto make = [&](size_t piece, engine::PieceText& text, long& unwritable) {
-        const size_t first = piece * per_piece;
-        const size_t count = std::min(per_piece, samples - first);
+    std::vector<std::vector<size_t>> everyone(1, std::vector<size_t>(samples));
+    for (size_t sample = 0; sample < samples; ++sample) everyone[0][sample] = sample;
+    const std::vector<SamplePiece> pieces = line_pieces(everyone, 4, table.genotypes);
+    auto make = [&](size_t index, engine::PieceText& text, long& unwritable) {
+        const SamplePiece& piece = pieces[index];
+        const size_t first = piece.first;
+        const size_t count = piece.count;
+        const size_t loci = piece.range.loci;
         // Each line's place in the piece, then its letters, locus by locus.
         std::vector<size_t> at(count);
         size_t size = 0;
         for (size_t j = 0; j < count; ++j) size += 2 * table.sample_names[first + j].size() + 4 * loci + 10;
         text.reserve(size);
         for (size_t j = 0; j < count; ++j) {
-            const std::string& name = table.sample_names[first + j];
-            text.append(name);
-            text.push_back(' ');
-            text.append(name);
-            text.append(" 0 0 0 0");
+            if (piece.line_opens) {
+                const std::string& name = table.sample_names[first + j];
+                text.append(name);
+                text.push_back(' ');
+                text.append(name);
+                text.append(" 0 0 0 0");
+            }
             at[j] = text.size();
             text.extend(4 * loci);
-            text.push_back('\n');
+            if (piece.line_closes) text.push_back('\n');
         }
         struct Line {
             char* end;  // where the next letters go
@@ -144,22 +147,23 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
         for (size_t j = 0; j < count; ++j) lines[j] = {text.data() + at[j], 0};
         const PedGenotype* const genotypes = shown.data();
         const char* const letters = table.letters.data();
-        table.genotypes.for_each_locus_of(&order[first], count, lines.data(),
-                                          [genotypes, letters, full](Line& line, size_t locus, uint16_t code) {
-                                              const PedGenotype& genotype =
-                                                  genotypes[code == GenotypeDictionary::kFull ? full : code];
-                                              const char* site = letters + 3 * locus;
-                                              line.end[0] = ' ';
-                                              line.end[1] = site[genotype.first];
-                                              line.end[2] = ' ';
-                                              line.end[3] = site[genotype.second];
-                                              line.end += 4;
-                                              line.unwritable += genotype.unwritable;
-                                          });
+        table.genotypes.for_each_locus_of(
+            &everyone[0][first], count, lines.data(),
+            [genotypes, letters, full](Line& line, size_t locus, uint16_t code) {
+                const PedGenotype& genotype = genotypes[code == GenotypeDictionary::kFull ? full : code];
+                const char* site = letters + 3 * locus;
+                line.end[0] = ' ';
+                line.end[1] = site[genotype.first];
+                line.end[2] = ' ';
+                line.end[3] = site[genotype.second];
+                line.end += 4;
+                line.unwritable += genotype.unwritable;
+            },
+            piece.range);
         for (const Line& line : lines) unwritable += line.unwritable;
     };
-    const long unwritable = engine::write_in_order<long>((samples + per_piece - 1) / per_piece, settings.v_threads,
-                                                         make, [&ped](std::string_view text) { ped.write(text); });
+    const long unwritable = engine::write_in_order<long>(pieces.size(), settings.v_threads, make,
+                                                         [&ped](std::string_view text) { ped.write(text); });
     report_unwritable_genotypes(unwritable, "N", console);
     if (!outputs.commit()) return;
 

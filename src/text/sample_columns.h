@@ -33,6 +33,56 @@ inline uint32_t byte_mask(const char* p, char c) {
 
 }  // namespace sample_columns_detail
 
+// The walk below when only the first subfield (GT) is wanted, which is what
+// the conversions and statistics without a report read. The tabs and ':'
+// of 64 bytes at a time give the GT and the end of every column that lies
+// whole in them; a column longer than that, and the last bytes of the
+// line, are read one column at a time.
+template <class Visit>
+size_t walk_first_subfields(const char* cursor, const char* end, size_t limit, Visit&& visit) {
+    size_t column = 0;
+    // `cursor` is at the tab before the next column.
+    while (cursor < end && column < limit) {
+#if defined(__SSE2__)
+        if (end - cursor > 64) {
+            // Bit i of each mask: cursor[i] is a tab, a tab or ':'.
+            uint64_t tabs = 0;
+            uint64_t ends = 0;
+            for (int part = 0; part < 4; ++part) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cursor + 16 * part));
+                const __m128i tab = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'));
+                const __m128i colon = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':'));
+                tabs |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(tab))) << (16 * part);
+                ends |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(tab, colon))))
+                        << (16 * part);
+            }
+            unsigned at = 0;  // the tab before the column
+            for (;;) {
+                const uint64_t after = (~uint64_t{0} << at) << 1;
+                const uint64_t next = tabs & after;
+                if (next == 0) break;  // the column's end lies past these bytes
+                const unsigned stop = static_cast<unsigned>(__builtin_ctzll(ends & after));
+                visit(column++, std::string_view(cursor + at + 1, stop - at - 1), std::string_view());
+                at = static_cast<unsigned>(__builtin_ctzll(next));
+                if (column == limit) return column;
+            }
+            if (at > 0) {
+                cursor += at;
+                continue;
+            }
+            // A column of more than 64 bytes: read below.
+        }
+#endif
+        ++cursor;
+        const char* stop = cursor;
+        while (stop < end && *stop != ':' && *stop != '\t') ++stop;
+        visit(column++, std::string_view(cursor, static_cast<size_t>(stop - cursor)), std::string_view());
+        const void* tab = stop < end && *stop == '\t' ? stop : std::memchr(stop, '\t', static_cast<size_t>(end - stop));
+        cursor = tab ? static_cast<const char*>(tab) : end;
+    }
+    return column;
+}
+
 // Visits the sample columns that follow the FORMAT column of a line:
 // `cursor` is the end of the FORMAT column, `end` the end of the line, and
 // at most `limit` columns are visited, in order. For each, visit(column,
@@ -42,6 +92,7 @@ inline uint32_t byte_mask(const char* p, char c) {
 template <class Visit>
 size_t walk_sample_columns(const char* cursor, const char* end, size_t limit, size_t first_at, size_t second_at,
                            Visit&& visit) {
+    if (first_at == 0 && second_at == kNoSubfield) return walk_first_subfields(cursor, end, limit, visit);
     size_t last_needed = first_at;
     if (second_at != kNoSubfield && (last_needed == kNoSubfield || second_at > last_needed)) last_needed = second_at;
     size_t column = 0;

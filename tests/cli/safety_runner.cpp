@@ -287,6 +287,78 @@ TEST(TableSpill, ConversionsGiveTheSameFilesFromTheSpillFile) {
     }
 }
 
+// A sample line longer than a piece of output is made in stretches of its
+// loci (haploview, genepop). A file whose loci are one block of loci three
+// times over must give each sample line as the head of the block's own line
+// and its genotypes three times over, with the same population blocks
+// around the lines.
+TEST(LongLines, MadeInStretchesComeOutWhole) {
+    WorkDir dir("long_lines");
+    const size_t block = 100000;  // three blocks make every format's lines longer than a piece
+    auto write_vcf = [&](const std::string& name, size_t copies) {
+        std::ofstream out(dir.path() / name);
+        out << "##fileformat=VCFv4.2\n##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+               "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tS1\tS2\tS3\n";
+        const char* const sites[] = {"A\tC", "G\tT", "T\tA,G", "C\tG", "A\tT"};
+        const char* const calls[] = {"0/0\t0/1\t1|1", "0/1\t./.\t1/1", "1/1\t0|2\t1", "./.\t1/0\t0/0", "0/1\t0/1\t./1"};
+        for (size_t copy = 0; copy < copies; ++copy)
+            for (size_t i = 0; i < block; ++i)
+                out << "chr1\t" << copy * block + i + 1 << "\t.\t" << sites[i % 5] << "\t.\tPASS\t.\tGT\t"
+                    << calls[i % 5] << '\n';
+    };
+    write_vcf("whole.vcf", 3);
+    write_vcf("part.vcf", 1);
+    std::ofstream(dir.path() / "pops.txt") << "S1,east\nS3,east\nS2,west\nS9,north\n";
+    // From the first sample block on, line by line.
+    auto lines_from = [](const std::string& text, const std::string& marker) {
+        std::vector<std::string> lines;
+        size_t at = marker.empty() ? 0 : text.find(marker);
+        if (at == std::string::npos) return lines;
+        at += marker.empty() ? 0 : 1;
+        while (at < text.size()) {
+            const size_t end = text.find('\n', at);
+            lines.push_back(text.substr(at, end - at));
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        return lines;
+    };
+    struct Conversion {
+        const char* words;
+        const char* marker;  // what the sample blocks follow ("": the whole file)
+        size_t long_lines;
+    };
+    for (const Conversion& c : {Conversion{"haploview markers=OUT.map", "", 3},
+                                Conversion{"arlequin pop=pops.txt", "\nSampleName", 6},
+                                Conversion{"genepop pop=pops.txt", "\npop\n", 3}}) {
+        SCOPED_TRACE(c.words);
+        std::vector<std::string> texts;
+        for (const char* name : {"whole", "part"}) {
+            std::string words = std::string(c.words) + " input=" + name + ".vcf output=" + name + ".out --quiet";
+            if (words.find("OUT") != std::string::npos) words.replace(words.find("OUT"), 3, name);
+            ASSERT_EQ(cli_test::run_alleq(ALLEQ_BINARY, words_of(words), dir.path()).status, 0);
+            texts.push_back(read_file(dir.path() / (std::string(name) + ".out")));
+        }
+        const std::vector<std::string> whole = lines_from(texts[0], c.marker);
+        const std::vector<std::string> part = lines_from(texts[1], c.marker);
+        ASSERT_EQ(whole.size(), part.size());
+        size_t long_lines = 0;
+        for (size_t i = 0; i < part.size(); ++i) {
+            if (part[i].size() < block) {
+                EXPECT_EQ(whole[i], part[i]) << "line " << i;
+                continue;
+            }
+            ++long_lines;
+            ASSERT_GT(whole[i].size(), part[i].size()) << "line " << i;
+            const size_t genotypes = (whole[i].size() - part[i].size()) / 2;
+            ASSERT_LE(genotypes, part[i].size()) << "line " << i;
+            const std::string head = part[i].substr(0, part[i].size() - genotypes);
+            const std::string body = part[i].substr(head.size());
+            EXPECT_TRUE(whole[i] == head + body + body + body) << "line " << i;
+        }
+        EXPECT_EQ(long_lines, c.long_lines);
+    }
+}
+
 // ------------------------------------------------------------ standard streams
 
 TEST(StandardStreams, ClosedOrBrokenConsoleChangesNoOutput) {

@@ -11,7 +11,8 @@ namespace {
 
 TEST(GenotypeDictionary, OneCodePerDistinctTextShortOrLong) {
     GenotypeDictionary dictionary;
-    const std::vector<std::string> texts = {"0/0", "0/1", "", ".", "1234567", "12345678", "0/0/0/0/1", "0/00"};
+    const std::vector<std::string> texts = {"0/0", "0/1", "", ".", "1234567", "12345678", "0/0/0/0/1", "0/00",
+                                            "1/0", "9/9", "./.", "0-1", "a/b"};
     std::vector<uint16_t> codes;
     for (const std::string& text : texts) codes.push_back(dictionary.code(text));
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -23,7 +24,13 @@ TEST(GenotypeDictionary, OneCodePerDistinctTextShortOrLong) {
     // Phase is dropped: a phased genotype is its unphased twin.
     EXPECT_EQ(dictionary.code("0|1"), codes[1]);
     EXPECT_EQ(dictionary.code("0/0|0/0|1"), codes[6]);
+    EXPECT_EQ(dictionary.code("9|9"), codes[9]);
     EXPECT_EQ(dictionary.size(), texts.size());
+    // A cleared dictionary numbers from the start again, the usual genotypes too.
+    dictionary.clear();
+    EXPECT_EQ(dictionary.code("1/0"), 0);
+    EXPECT_EQ(dictionary.code("0/0"), 1);
+    EXPECT_EQ(dictionary.text(0), "1/0");
 }
 
 TEST(GenotypeDictionary, WhenFullNewTextsGetTheFullCodeAndKnownOnesKeepTheirs) {
@@ -33,6 +40,8 @@ TEST(GenotypeDictionary, WhenFullNewTextsGetTheFullCodeAndKnownOnesKeepTheirs) {
     EXPECT_EQ(dictionary.code("new"), GenotypeDictionary::kFull);
     EXPECT_EQ(dictionary.code("a long new genotype"), GenotypeDictionary::kFull);
     EXPECT_EQ(dictionary.code("12/x"), 12);
+    EXPECT_EQ(dictionary.code("0/1"), GenotypeDictionary::kFull);
+    EXPECT_EQ(dictionary.code("0|1"), GenotypeDictionary::kFull);
     EXPECT_EQ(dictionary.size(), GenotypeDictionary::kCapacity);
 }
 
@@ -167,6 +176,79 @@ TEST(SamplePieces, CutEachGroupAndMarkItsEnds) {
         EXPECT_EQ(pieces[i].closes, expected[i].closes);
     }
     EXPECT_TRUE(sample_pieces({}, 2).empty());
+}
+
+// Lines longer than a piece: each sample alone, its line cut at the locus
+// ranges; the group's first piece opens it, its last closes it, and a group
+// without samples keeps its one piece.
+TEST(SamplePieces, LongLinesAreCutAtTheLocusRanges) {
+    const std::vector<std::vector<size_t>> groups = {{0, 1}, {}, {2}};
+    const std::vector<LocusRange> ranges = {{0, 2, 128}, {2, 3, 10}};
+    struct Expected {
+        size_t group, first, count;
+        bool opens, closes;
+        size_t chunk_begin;
+        bool line_opens, line_closes;
+    };
+    const std::vector<Expected> expected = {
+        {0, 0, 1, true, false, 0, true, false},  {0, 0, 1, false, false, 2, false, true},
+        {0, 1, 1, false, false, 0, true, false}, {0, 1, 1, false, true, 2, false, true},
+        {1, 0, 0, true, true, 0, true, true},    {2, 0, 1, true, false, 0, true, false},
+        {2, 0, 1, false, true, 2, false, true},
+    };
+    const std::vector<SamplePiece> pieces = sample_pieces(groups, 5, ranges);
+    ASSERT_EQ(pieces.size(), expected.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pieces[i].group, expected[i].group);
+        EXPECT_EQ(pieces[i].first, expected[i].first);
+        EXPECT_EQ(pieces[i].count, expected[i].count);
+        EXPECT_EQ(pieces[i].opens, expected[i].opens);
+        EXPECT_EQ(pieces[i].closes, expected[i].closes);
+        EXPECT_EQ(pieces[i].range.chunk_begin, expected[i].chunk_begin);
+        EXPECT_EQ(pieces[i].line_opens, expected[i].line_opens);
+        EXPECT_EQ(pieces[i].line_closes, expected[i].line_closes);
+    }
+}
+
+// Ranges hold whole chunks (64 loci, the last 8 here), at most the loci
+// asked for unless one chunk is more, and together every locus once.
+TEST(GenotypeMatrix, LocusRangesCutAtChunkBounds) {
+    GenotypeMatrix matrix;
+    matrix.reset(2);
+    for (size_t locus = 0; locus < 200; ++locus) {
+        GenotypeMatrix::Row row = matrix.begin_locus();
+        for (size_t s = 0; s < 2; ++s) row.set(s, static_cast<uint16_t>(locus % 3));
+        matrix.commit_locus();
+    }
+    matrix.seal();
+    struct Case {
+        size_t loci;
+        std::vector<size_t> sizes;
+    };
+    for (const Case& c : std::vector<Case>{{1000, {200}}, {200, {200}}, {130, {128, 72}}, {10, {64, 64, 64, 8}}}) {
+        SCOPED_TRACE(c.loci);
+        const std::vector<LocusRange> ranges = matrix.locus_ranges(c.loci);
+        std::vector<size_t> sizes;
+        size_t next_chunk = 0;
+        size_t next_locus = 0;
+        for (const LocusRange& range : ranges) {
+            sizes.push_back(range.loci);
+            EXPECT_EQ(range.chunk_begin, next_chunk);
+            next_chunk = range.chunk_end;
+            // The range's loci, in order, for one sample.
+            const size_t sample = 0;
+            int state = 0;
+            matrix.for_each_locus_of(&sample, 1, &state,
+                                     [&](int&, size_t locus, uint16_t code) {
+                                         EXPECT_EQ(locus, next_locus++);
+                                         EXPECT_EQ(code, locus % 3);
+                                     },
+                                     range);
+        }
+        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_EQ(next_locus, 200u);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+// The walk over the sample columns of a data line: every column in order,
+// the subfields asked for, whatever the lengths of the columns and where the
+// line ends. Each case is checked against cutting the line at every tab.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/sample_columns.h"
+
+namespace {
+
+struct Seen {
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+};
+
+// What the walk must give: each column cut at tabs, its subfields at ':'.
+Seen cut(const std::string& columns, size_t limit, size_t first_at, size_t second_at) {
+    Seen seen;
+    size_t start = 0;
+    while (start <= columns.size() && seen.first.size() < limit) {
+        size_t end = columns.find('\t', start);
+        if (end == std::string::npos) end = columns.size();
+        const std::string column = columns.substr(start, end - start);
+        std::vector<std::string> subfields;
+        size_t from = 0;
+        for (;;) {
+            const size_t colon = column.find(':', from);
+            subfields.push_back(column.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+            if (colon == std::string::npos) break;
+            from = colon + 1;
+        }
+        auto subfield = [&](size_t at) { return at < subfields.size() ? subfields[at] : std::string(); };
+        seen.first.push_back(subfield(first_at));
+        seen.second.push_back(second_at == kNoSubfield ? std::string() : subfield(second_at));
+        start = end + 1;
+    }
+    return seen;
+}
+
+Seen walk(const std::string& columns, size_t limit, size_t first_at, size_t second_at) {
+    // The walk starts at the tab before the first column, as after FORMAT.
+    const std::string line = "GT:DP\t" + columns;
+    Seen seen;
+    const size_t visited = walk_sample_columns(line.data() + 5, line.data() + line.size(), limit, first_at, second_at,
+                                               [&](size_t column, std::string_view first, std::string_view second) {
+                                                   EXPECT_EQ(column, seen.first.size());
+                                                   seen.first.emplace_back(first);
+                                                   seen.second.emplace_back(second);
+                                               });
+    EXPECT_EQ(visited, seen.first.size());
+    return seen;
+}
+
+std::string repeat(const std::string& column, size_t count) {
+    std::string columns;
+    for (size_t i = 0; i < count; ++i) columns += (i ? "\t" : "") + column;
+    return columns;
+}
+
+TEST(SampleColumns, EveryColumnAndItsSubfieldsWhateverTheirLengths) {
+    const std::string long_column = "0/1:" + std::string(70, '9') + ":12";
+    const std::string long_gt = std::string(20, '1') + "/0:3";
+    const std::vector<std::string> lines = {
+        "0/0:5:1",
+        repeat("0/0:17,1:18:29:0,29,396", 40),
+        repeat("0/1", 100),
+        repeat("0|1:3", 33) + "\t" + long_column + "\t" + repeat("1/1:4", 30),
+        repeat("./.", 20) + "\t" + long_gt + "\t" + repeat(".:.", 25),
+        repeat("", 70),                                        // empty columns
+        repeat("0/0:1", 10) + "\t" + std::string(64, 'x'),     // a last column without ':'
+        repeat("0/0:1", 11) + "\t" + std::string(63, 'y') + "\t0/1",  // a tab at the window's edge
+        std::string(64, 'z'),
+    };
+    for (const std::string& line : lines)
+        for (size_t first_at : {size_t{0}, size_t{2}})
+            for (size_t second_at : {kNoSubfield, size_t{1}})
+                for (size_t limit : {size_t{1}, size_t{7}, size_t{1000}}) {
+                    SCOPED_TRACE(line.substr(0, 40) + " first " + std::to_string(first_at) + " second " +
+                                 std::to_string(second_at) + " limit " + std::to_string(limit));
+                    const Seen expected = cut(line, limit, first_at, second_at);
+                    const Seen seen = walk(line, limit, first_at, second_at);
+                    EXPECT_EQ(seen.first, expected.first);
+                    EXPECT_EQ(seen.second, expected.second);
+                }
+}
+
+}  // namespace
