@@ -76,7 +76,7 @@ TEST(SampleColumns, EveryColumnAndItsSubfieldsWhateverTheirLengths) {
     };
     for (const std::string& line : lines)
         for (size_t first_at : {size_t{0}, size_t{2}})
-            for (size_t second_at : {kNoSubfield, size_t{1}})
+            for (size_t second_at : {kNoSubfield, size_t{1}, size_t{2}, size_t{4}})
                 for (size_t limit : {size_t{1}, size_t{7}, size_t{1000}}) {
                     SCOPED_TRACE(line.substr(0, 40) + " first " + std::to_string(first_at) + " second " +
                                  std::to_string(second_at) + " limit " + std::to_string(limit));
