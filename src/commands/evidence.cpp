@@ -39,6 +39,13 @@ inline bool no_value(std::string_view text) { return text.empty() || is_dot(text
 // A count as the rule reads it: the integer leading part, and the float
 // reading of the same text. False when the text holds no number.
 inline bool read_count(std::string_view text, int& integer, float& real) {
+    // The usual count, plain digits, is read once for both.
+    const int plain = plain_digits(text);
+    if (plain >= 0) {
+        integer = plain;
+        real = static_cast<float>(plain);
+        return true;
+    }
     if (!read_int(text, integer)) return false;
     read_value_float(text, real);
     return true;
