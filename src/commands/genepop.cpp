@@ -68,7 +68,8 @@ std::vector<GenepopGenotype> genepop_genotypes(const GenotypeDictionary& diction
 }
 
 // Writes each population's "pop" line and the line of each of its sample
-// columns, made on the workers a few samples at a time; returns the count of
+// columns, made on the workers a few samples at a time (a stretch of one
+// sample's line where a line is longer than a piece); returns the count of
 // genotypes shown as missing because they could not be written.
 long write_populations(OutputFile& output, const GenotypeTable& table,
                        const std::vector<std::vector<size_t>>& populations,

@@ -102,13 +102,6 @@ private:
     std::unordered_map<std::string, uint16_t> long_codes_;
 };
 
-// Genotype codes, one per sample and locus, packed: loci are stored in
-// chunks of up to 64, and each locus keeps a small table of the codes it
-// holds, so that a sample's genotype there takes only as many bits as that
-// table needs (2 for a site with at most four distinct genotypes, the usual
-// case; 1, 4, 8 or 16 otherwise). Inside a chunk the bits are kept sample by
-// sample, so a writer reads each sample's loci as one contiguous run, and a
-// growing table is never copied.
 // A stretch of the table's loci: the chunks from `chunk_begin` up to
 // `chunk_end`, which hold `loci` loci.
 struct LocusRange {
@@ -117,6 +110,13 @@ struct LocusRange {
     size_t loci = 0;
 };
 
+// Genotype codes, one per sample and locus, packed: loci are stored in
+// chunks of up to 64, and each locus keeps a small table of the codes it
+// holds, so that a sample's genotype there takes only as many bits as that
+// table needs (2 for a site with at most four distinct genotypes, the usual
+// case; 1, 4, 8 or 16 otherwise). Inside a chunk the bits are kept sample by
+// sample, so a writer reads each sample's loci as one contiguous run, and a
+// growing table is never copied.
 struct GenotypeChunk {
     static constexpr size_t kLoci = 64;
     size_t first = 0;  // its first locus

@@ -111,7 +111,8 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
     const std::vector<PedGenotype> shown = ped_genotypes(table.dictionary);
     const size_t full = shown.size() - 1;
     OutputFile& ped = outputs.file(kPed);
-    // The sample lines are made on the workers, a few samples at a time, and
+    // The sample lines are made on the workers, a few samples at a time (a
+    // stretch of one sample's line where a line is longer than a piece), and
     // written in order.
     const size_t samples = table.sample_names.size();
     std::vector<std::vector<size_t>> everyone(1, std::vector<size_t>(samples));
