@@ -80,28 +80,18 @@ long write_populations(OutputFile& output, const GenotypeTable& table,
         const SamplePiece& piece = pieces[index];
         const size_t* columns = populations[piece.group].data() + piece.first;
         const size_t count = piece.count;
-        const size_t loci = piece.range.loci;
         // Each line's place in the piece, then its alleles, locus by locus.
-        std::vector<size_t> at(count);
-        size_t size = 4;
-        for (size_t j = 0; j < count; ++j) size += table.sample_names[columns[j]].size() + 7 * loci + 3;
-        text.reserve(size);
         if (piece.opens) text.append("pop\n");
-        for (size_t j = 0; j < count; ++j) {
-            if (piece.line_opens) {
-                text.append(table.sample_names[columns[j]]);
-                text.append(", ");
-            }
-            at[j] = text.size();
-            text.extend(7 * loci);
-            if (piece.line_closes) text.push_back('\n');
-        }
+        const std::vector<char*> starts = lay_out_lines(piece, 7, text, [&](size_t j) {
+            text.append(table.sample_names[columns[j]]);
+            text.append(", ");
+        });
         struct Line {
             char* end;  // where the next genotype goes
             long unwritable;
         };
         std::vector<Line> lines(count);
-        for (size_t j = 0; j < count; ++j) lines[j] = {text.data() + at[j], 0};
+        for (size_t j = 0; j < count; ++j) lines[j] = {starts[j], 0};
         const GenepopGenotype* const genotypes = shown.data();
         table.genotypes.for_each_locus_of(
             columns, count, lines.data(),

@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/ordered_pieces.h"
 #include "io/output_file.h"
 #include "io/output_set.h"
 #include "io/region_window.h"
@@ -408,6 +409,28 @@ std::vector<SamplePiece> sample_pieces(const std::vector<std::vector<size_t>>& g
 // stretches of one sample's line where a line is longer.
 std::vector<SamplePiece> line_pieces(const std::vector<std::vector<size_t>>& groups, size_t bytes_per_locus,
                                      const GenotypeMatrix& genotypes);
+
+// Lays out in `text` the lines of a piece from line_pieces, one a sample:
+// head(j) writes line j's head where the piece starts its lines, then come
+// `bytes_per_locus` a locus of the piece's range, not yet written, and the
+// line end where the piece ends its lines. Returns where each line's
+// genotypes go.
+template <class Head>
+std::vector<char*> lay_out_lines(const SamplePiece& piece, size_t bytes_per_locus, engine::PieceText& text,
+                                 const Head& head) {
+    const size_t room = bytes_per_locus * piece.range.loci;
+    text.reserve(text.size() + piece.count * (room + 64));  // heads of up to 63 bytes without moving
+    std::vector<size_t> at(piece.count);
+    for (size_t j = 0; j < piece.count; ++j) {
+        if (piece.line_opens) head(j);
+        at[j] = text.size();
+        text.extend(room);
+        if (piece.line_closes) text.push_back('\n');
+    }
+    std::vector<char*> starts(piece.count);
+    for (size_t j = 0; j < piece.count; ++j) starts[j] = text.data() + at[j];
+    return starts;
+}
 
 // Bytes of lines a piece made on a worker holds, about: larger pieces ran
 // slower (they leave the caches before they are written).

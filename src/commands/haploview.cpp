@@ -122,30 +122,20 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
         const SamplePiece& piece = pieces[index];
         const size_t first = piece.first;
         const size_t count = piece.count;
-        const size_t loci = piece.range.loci;
         // Each line's place in the piece, then its letters, locus by locus.
-        std::vector<size_t> at(count);
-        size_t size = 0;
-        for (size_t j = 0; j < count; ++j) size += 2 * table.sample_names[first + j].size() + 4 * loci + 10;
-        text.reserve(size);
-        for (size_t j = 0; j < count; ++j) {
-            if (piece.line_opens) {
-                const std::string& name = table.sample_names[first + j];
-                text.append(name);
-                text.push_back(' ');
-                text.append(name);
-                text.append(" 0 0 0 0");
-            }
-            at[j] = text.size();
-            text.extend(4 * loci);
-            if (piece.line_closes) text.push_back('\n');
-        }
+        const std::vector<char*> starts = lay_out_lines(piece, 4, text, [&](size_t j) {
+            const std::string& name = table.sample_names[first + j];
+            text.append(name);
+            text.push_back(' ');
+            text.append(name);
+            text.append(" 0 0 0 0");
+        });
         struct Line {
             char* end;  // where the next letters go
             long unwritable;
         };
         std::vector<Line> lines(count);
-        for (size_t j = 0; j < count; ++j) lines[j] = {text.data() + at[j], 0};
+        for (size_t j = 0; j < count; ++j) lines[j] = {starts[j], 0};
         const PedGenotype* const genotypes = shown.data();
         const char* const letters = table.letters.data();
         table.genotypes.for_each_locus_of(
