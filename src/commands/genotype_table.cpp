@@ -246,16 +246,37 @@ bool read_allele_number(std::string_view code, long& number) {
 
 namespace {
 
+// Where a line's FORMAT puts GT: first, as the format wants it; later, in
+// a file that breaks that rule; or nowhere (kNoSubfield), and then the line
+// holds no genotype at all and every call is missing.
+size_t genotype_position(std::string_view format) {
+    if (format.size() >= 2 && format[0] == 'G' && format[1] == 'T' && (format.size() == 2 || format[2] == ':'))
+        return 0;
+    static constexpr std::string_view kKeys[1] = {"GT"};
+    int position[1];
+    find_format_keys(format, kKeys, position);
+    return position[0] < 0 ? kNoSubfield : static_cast<size_t>(position[0]);
+}
+
 // Reads the genotype of every sample column from `samples` (the line from the
-// first sample column on) into `row`; false when the line has too few columns.
-bool read_sample_columns(std::string_view samples, size_t count, GenotypeDictionary& dictionary,
+// first sample column on) into `row`, from FORMAT position `gt_at` (without
+// one, every call is "."); false when the line has too few columns.
+bool read_sample_columns(std::string_view samples, size_t count, size_t gt_at, GenotypeDictionary& dictionary,
                          GenotypeMatrix::Row row) {
     // The walk starts at the tab before the first sample column.
-    const size_t read = walk_sample_columns(samples.data() - 1, samples.data() + samples.size(), count, 0, kNoSubfield,
-                                            [&](size_t sample, std::string_view gt, std::string_view) {
-                                                row.set(sample, dictionary.code(gt));
-                                            });
-    return read == count;
+    const char* const start = samples.data() - 1;
+    const char* const end = samples.data() + samples.size();
+    if (gt_at == kNoSubfield) {
+        const uint16_t missing = dictionary.code(".");
+        return walk_sample_columns(start, end, count, kNoSubfield, kNoSubfield,
+                                   [&](size_t sample, std::string_view, std::string_view) {
+                                       row.set(sample, missing);
+                                   }) == count;
+    }
+    return walk_sample_columns(start, end, count, gt_at, kNoSubfield,
+                               [&](size_t sample, std::string_view gt, std::string_view) {
+                                   row.set(sample, dictionary.code(gt));
+                               }) == count;
 }
 
 }  // namespace
@@ -352,7 +373,9 @@ public:
                 has_samples ? line.substr(static_cast<size_t>(columns[header.first_sample].data() - line.data()))
                             : std::string_view();
             if (header.samples > 0 &&
-                (!has_samples || !read_sample_columns(samples, header.samples, result.dictionary, packer.begin_locus()))) {
+                (!has_samples || !read_sample_columns(samples, header.samples,
+                                                      genotype_position(columns[header.first_sample - 1]),
+                                                      result.dictionary, packer.begin_locus()))) {
                 result.malformed.too_few_columns();
                 continue;
             }
@@ -559,7 +582,7 @@ std::vector<std::vector<size_t>> population_columns(const PopulationTable& table
 }
 
 void warn_population_match(const PopulationTable& table, const std::vector<std::string>& sample_names,
-                           const std::string& vcf_name, Console& console) {
+                           const std::string& vcf_name, Console& console, bool unlisted_kept) {
     const std::unordered_set<std::string_view> in_vcf(sample_names.begin(), sample_names.end());
     const std::unordered_set<std::string_view> listed(table.samples.begin(), table.samples.end());
     // A header line: the first line read, its sample not in the VCF, a
@@ -577,8 +600,8 @@ void warn_population_match(const PopulationTable& table, const std::vector<std::
         if (!listed.count(name)) unlisted.push_back(name);
     if (!unlisted.empty())
         console.warn(plural(unlisted.size(), "sample of ", "samples of ") + vcf_name +
-                     (unlisted.size() == 1 ? " is in no population and was left out: "
-                                           : " are in no population and were left out: ") +
+                     (unlisted.size() == 1 ? " is in no population" : " are in no population") +
+                     (unlisted_kept ? ": " : unlisted.size() == 1 ? " and was left out: " : " and were left out: ") +
                      first_names(unlisted));
     std::vector<std::string> absent;
     std::unordered_set<std::string_view> named;
@@ -588,6 +611,20 @@ void warn_population_match(const PopulationTable& table, const std::vector<std::
         console.warn(plural(absent.size(), "sample of the population file ", "samples of the population file ") +
                      table.path + (absent.size() == 1 ? " is not in " : " are not in ") + vcf_name +
                      (absent.size() == 1 ? " and was left out: " : " and were left out: ") + first_names(absent));
+    // A sample listed on several lines is written once per line (in each
+    // population naming it); the report counts it once.
+    std::vector<std::string> repeated;
+    std::unordered_set<std::string_view> seen, told;
+    for (const std::string& name : table.samples)
+        if (in_vcf.count(name) && !seen.insert(name).second && told.insert(name).second) repeated.push_back(name);
+    if (!repeated.empty())
+        console.warn(plural(repeated.size(), "sample is", "samples are") + " listed more than once in the population file " +
+                     table.path +
+                     (unlisted_kept ? (repeated.size() == 1 ? " and counts once, in the first of its populations by name: "
+                                                            : " and count once, in the first of their populations by name: ")
+                                    : (repeated.size() == 1 ? " and is written once per line: "
+                                                            : " and are written once per line: ")) +
+                     first_names(repeated));
 }
 
 void report_unwritable_genotypes(long count, const std::string& written_as, Console& console) {

@@ -375,9 +375,11 @@ std::vector<std::vector<size_t>> population_columns(const PopulationTable& table
 // The warnings of a population file against the samples of the VCF named
 // `vcf_name` (every caller of population_columns gives them): a first line
 // that looks like a header, VCF samples in no population, and listed samples
-// that are not in the VCF, each naming up to five samples.
+// that are not in the VCF, each naming up to five samples. With
+// `unlisted_kept` (the cohort report), VCF samples in no population are
+// still counted, only outside every population.
 void warn_population_match(const PopulationTable& table, const std::vector<std::string>& sample_names,
-                           const std::string& vcf_name, Console& console);
+                           const std::string& vcf_name, Console& console, bool unlisted_kept = false);
 
 // A piece of sample lines made on a worker: `count` samples of group
 // `group` (a population), from its `first`. A group's first piece opens it

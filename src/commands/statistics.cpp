@@ -51,6 +51,12 @@ GenotypeTally classify_genotype(std::string_view gt) {
 
 namespace {
 
+// A line without the "\r" of a Windows line end; the line passed on keeps it.
+std::string_view without_carriage_return(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
 // A genotype falls in one of four classes; a variant's result keeps one
 // byte per sample column, and the writing turn counts the classes per column.
 enum GenotypeClass : uint8_t { kHomozygous, kHeterozygous, kOneMissing, kBothMissing, kClasses };
@@ -190,7 +196,7 @@ public:
 
     void read_header(std::string_view line) override {
         if (classify_line(line) != LineKind::ColumnHeader) return;
-        split_fields(line, '\t', columns_);
+        split_fields(without_carriage_return(line), '\t', columns_);
         auto header = std::make_unique<StatisticsHeader>();
         header->read = true;
         header->columns.assign(columns_.begin(), columns_.end());
@@ -232,7 +238,8 @@ public:
             return engine::Fate::Pass;
         }
         VariantCount& count = mine.count;
-        count_variant(line, header, count);
+        // A Windows line end is no part of the last sample's call.
+        count_variant(without_carriage_return(line), header, count);
         if (!count.counted) {
             mine.malformed.too_few_columns();
             return engine::Fate::Pass;
@@ -263,7 +270,7 @@ public:
     // The names of a column header line are entered when a line follows it.
     void write_header(std::string_view line, engine::LineSink& next) override {
         if (classify_line(line) == LineKind::ColumnHeader) {
-            split_fields(line, '\t', written_columns_);
+            split_fields(without_carriage_return(line), '\t', written_columns_);
             pending_names_.assign(written_columns_.begin(), written_columns_.end());
             pending_format_index_ = find_column_index(written_columns_, "FORMAT", pending_format_index_);
             names_pending_ = true;
@@ -419,6 +426,9 @@ void check_statistics(const Settings& settings, Console& console, OutputSet& out
     report_unreadable_input(reader, settings.v_input, console);
     report_absent_chromosome(reader, settings.v_chr, outcome.chromosomes, settings.v_input, console);
     report_step(step, console);
+    // The population file against the samples met, as arlequin and genepop check it.
+    if (cohort && !settings.v_pop.empty())
+        warn_population_match(populations, cohort->sample_names(), settings.v_input, console, true);
 
     console.say(2, "Loading and processing ... done");
     step.write_report(settings, outputs.file(0));

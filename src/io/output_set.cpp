@@ -153,11 +153,19 @@ void OutputSet::discard() {
     committed_ = true;
 }
 
+// Where a scratch file goes: beside an output that is (or will be) a file
+// of a folder; in the temporary folder ($TMPDIR, else /tmp) for standard
+// output or a device such as /dev/null, whose folder may not be writable.
+std::string scratch_target(const std::string& output) {
+    struct stat status {};
+    if (output != "-" && (::stat(output.c_str(), &status) != 0 || S_ISREG(status.st_mode))) return output;
+    const char* folder = std::getenv("TMPDIR");
+    return std::string(folder && *folder ? folder : "/tmp") + "/alleq-scratch";
+}
+
 ScratchFile::ScratchFile(const std::string& output, Console& console)
     : file_(console, 1, "a temporary file beside " + output), console_(console) {
-    const std::string beside = output == "-" ? "./alleq-scratch" : output;
-    std::string target = beside;
-    const int fd = open_temporary(target, path_);
+    const int fd = open_temporary(scratch_target(output), path_);
     if (fd < 0) {
         file_.fail("created", errno);
         path_.clear();
@@ -212,22 +220,23 @@ bool outputs_are_clear(const std::vector<std::string>& outputs, const std::vecto
                        Console& console) {
     bool clear = true;
     for (size_t i = 0; i < outputs.size(); ++i) {
-        if (outputs[i] == "-") {  // standard output carries one output only
-            for (size_t j = 0; j < i; ++j) {
-                if (outputs[j] != "-") continue;
-                console.warn("Two output files would be one file: - and -");
+        const bool stream = outputs[i] == "-";
+        // Standard output carries one output only, however it is named
+        // ("-", /dev/stdout, or the file it is redirected to).
+        const bool to_standard_output = is_standard_output(outputs[i]);
+        if (!stream) {
+            for (const std::string& input : inputs) {
+                if (input.empty() || input == "-" || !same_file(outputs[i], input)) continue;
+                console.warn("The output file " + outputs[i] + " is one of the input files (" + input + ")");
                 clear = false;
             }
-            continue;
-        }
-        for (const std::string& input : inputs) {
-            if (input.empty() || input == "-" || !same_file(outputs[i], input)) continue;
-            console.warn("The output file " + outputs[i] + " is one of the input files (" + input + ")");
-            clear = false;
         }
         for (size_t j = 0; j < i; ++j) {
-            if (!same_file(outputs[i], outputs[j]) && absolute_path(outputs[i]) != absolute_path(outputs[j]))
-                continue;
+            const bool one_file =
+                (to_standard_output && is_standard_output(outputs[j])) ||
+                (!stream && outputs[j] != "-" &&
+                 (same_file(outputs[i], outputs[j]) || absolute_path(outputs[i]) == absolute_path(outputs[j])));
+            if (!one_file) continue;
             console.warn("Two output files would be one file: " + outputs[j] + " and " + outputs[i]);
             clear = false;
         }

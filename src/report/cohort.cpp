@@ -160,6 +160,12 @@ std::shared_ptr<const Layout> Cohort::layout(const std::vector<std::string>& sam
     return layout;
 }
 
+std::vector<std::string> Cohort::sample_names() const {
+    std::vector<std::string> names;
+    for (const Sample& sample : samples_) names.push_back(sample.name);
+    return names;
+}
+
 void Cohort::merge(const Partial& partial) {
     std::lock_guard<std::mutex> lock(samples_mutex_);
     const Layout& layout = *partial.layout_;

@@ -180,6 +180,8 @@ public:
     bool has_populations() const { return !population_names_.empty(); }
     const std::vector<std::string>& population_names() const { return population_names_; }
     size_t sample_count() const { return samples_.size(); }
+    // The names of the sample columns met, in the order met.
+    std::vector<std::string> sample_names() const;
     uint64_t sites() const { return sites_; }
     uint64_t calls() const { return calls_; }
     uint64_t missing_calls() const { return missing_calls_; }

@@ -137,17 +137,26 @@ TEST_P(OutputClash, IsRefusedAndEveryInputStaysAsItWas) {
 INSTANTIATE_TEST_SUITE_P(EveryCommand, OutputClash, ::testing::ValuesIn(kClashes),
                          [](const ::testing::TestParamInfo<Clash>& info) { return std::string(info.param.name); });
 
-// Standard output carries one output: two sent there are refused before
-// anything is written (the console then speaks on standard error).
+// Standard output carries one output, however it is named: two sent there
+// are refused before anything is written (the console then speaks on
+// standard error).
 TEST(OutputClash, TwoOutputsOnStandardOutputAreRefused) {
-    WorkDir dir("two_on_standard_output");
-    const auto before = dir.snapshot();
-    const cli_test::Output run =
-        cli_test::run_alleq(ALLEQ_BINARY, words_of("statistics input=calls.vcf output=- report=-"), dir.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(cli_test::mask_elapsed(run.err), warnings_and_end({"Two output files would be one file: - and -"}));
-    EXPECT_EQ(dir.snapshot(), before);
+    const std::pair<const char*, const char*> cases[] = {
+        {"statistics input=calls.vcf output=- report=-", "- and -"},
+        {"statistics input=calls.vcf output=- report=/dev/stdout", "- and /dev/stdout"},
+        {"haploview input=calls.vcf output=- markers=/dev/stdout", "- and /dev/stdout"},
+    };
+    for (const auto& [words, names] : cases) {
+        SCOPED_TRACE(words);
+        WorkDir dir("two_on_standard_output");
+        const auto before = dir.snapshot();
+        const cli_test::Output run = cli_test::run_alleq(ALLEQ_BINARY, words_of(words), dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(cli_test::mask_elapsed(run.err),
+                  warnings_and_end({std::string("Two output files would be one file: ") + names}));
+        EXPECT_EQ(dir.snapshot(), before);
+    }
 }
 
 // transcript no longer writes a file per segment beside its output: a file

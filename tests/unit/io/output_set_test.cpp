@@ -5,6 +5,7 @@
 #include <htslib/hts.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -166,6 +167,44 @@ TEST(OutputSet, ClashesAreFoundThroughNamesAndLinks) {
         EXPECT_EQ(outputs_are_clear(c.outputs, {input, "-", ""}, console), c.warnings.empty());
         EXPECT_EQ(console.warnings(), c.warnings);
     }
+}
+
+// A scratch file lies beside an output that is a file, and in the temporary
+// folder for standard output or a device, whose folder (/dev, or a current
+// folder that cannot be written) is no place for it.
+TEST(ScratchFile, BesideAFileAndInTheTemporaryFolderForAStreamOrADevice) {
+    test_support::ScratchDir dir;
+    test_support::ScratchDir temporary;
+    const char* before = std::getenv("TMPDIR");
+    const std::string kept = before ? before : "";
+    ::setenv("TMPDIR", temporary.path("").c_str(), 1);
+    auto hidden_in = [](const std::string& folder) {
+        size_t count = 0;
+        for (auto& entry : fs::directory_iterator(folder)) count += entry.path().filename().string()[0] == '.';
+        return count;
+    };
+    const struct {
+        std::string output;
+        std::string folder;
+    } cases[] = {
+        {dir.path("out.stat.txt"), dir.path("")},
+        {"-", temporary.path("")},
+        {"/dev/null", temporary.path("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        Console console;
+        {
+            ScratchFile scratch(c.output, console);
+            ASSERT_TRUE(scratch.ok());
+            scratch.write("rows\n");
+            EXPECT_EQ(hidden_in(c.folder), 1u);
+        }
+        EXPECT_EQ(hidden_in(c.folder), 0u);
+        EXPECT_TRUE(console.warnings().empty());
+    }
+    if (before) ::setenv("TMPDIR", kept.c_str(), 1);
+    else ::unsetenv("TMPDIR");
 }
 
 }  // namespace

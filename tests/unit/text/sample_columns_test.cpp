@@ -73,6 +73,8 @@ TEST(SampleColumns, EveryColumnAndItsSubfieldsWhateverTheirLengths) {
         repeat("0/0:1", 10) + "\t" + std::string(64, 'x'),     // a last column without ':'
         repeat("0/0:1", 11) + "\t" + std::string(63, 'y') + "\t0/1",  // a tab at the window's edge
         std::string(64, 'z'),
+        // GTs that look like the usual one, one digit each side, and are not
+        repeat("0/1\t10/1:3\t0/10:3\t0/1/2:3\t0/:3\t0/1x:3\ta/b:1\t:0/1\t0|9\t9/9:\t0/\t0:1/1\t0/1:", 6),
     };
     for (const std::string& line : lines)
         for (size_t first_at : {size_t{0}, size_t{2}})
