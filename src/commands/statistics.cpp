@@ -81,13 +81,14 @@ GenotypeTally tally_of(const std::array<int, kClasses>& counts) {
 struct StatisticsHeader : engine::StepHeader {
     bool read = false;  // a column header line has been read
     std::vector<std::string> columns;
-    int format_index = 0;
+    int format_index = -1;  // none: a file without FORMAT has no sample column
     std::shared_ptr<const report::Layout> layout;
 
     // The sample columns the header names. A later header without FORMAT
     // keeps the earlier FORMAT index, which may then lie past its last
     // column: no sample column is named.
     size_t samples_named() const {
+        if (format_index < 0) return 0;
         const size_t first = static_cast<size_t>(format_index) + 1;
         return columns.size() > first ? columns.size() - first : 0;
     }
@@ -201,7 +202,7 @@ public:
         header->read = true;
         header->columns.assign(columns_.begin(), columns_.end());
         header->format_index = find_column_index(columns_, "FORMAT", headers_.back()->format_index);
-        if (cohort_) {
+        if (cohort_ && header->format_index >= 0) {
             const std::vector<std::string> samples(
                 header->columns.end() - static_cast<long>(header->samples_named()), header->columns.end());
             header->layout = cohort_->layout(samples, static_cast<size_t>(find_column_index(columns_, "ALT", 4)),
@@ -233,7 +234,8 @@ public:
             mine.malformed.bad_position();
             return engine::Fate::Pass;
         }
-        if (mine.columns.size() < 2) {
+        // Without FORMAT in the header, no line has sample columns.
+        if (mine.columns.size() < 2 || header.format_index < 0) {
             mine.malformed.too_few_columns();
             return engine::Fate::Pass;
         }
@@ -280,7 +282,7 @@ public:
 
     void take(engine::StepPart& part, engine::LineSink&) override {
         StatisticsPart& mine = static_cast<StatisticsPart&>(part);
-        if (mine.any_line && names_pending_) {
+        if (mine.any_line && names_pending_ && pending_format_index_ >= 0) {
             total_samples_ = static_cast<int>(pending_names_.size()) - pending_format_index_ - 1;
             for (size_t j = static_cast<size_t>(pending_format_index_) + 1; j < pending_names_.size(); ++j)
                 sample_list_[pending_names_[j]] = 1;
@@ -354,7 +356,7 @@ private:
     std::vector<std::string_view> columns_;
     std::vector<std::string_view> written_columns_;
     std::vector<std::string> pending_names_;  // of the last column header line written
-    int pending_format_index_ = 0;
+    int pending_format_index_ = -1;
     bool names_pending_ = false;
     int total_samples_ = 0;
     std::map<std::string, int> sample_list_;  // sample names, in byte order
