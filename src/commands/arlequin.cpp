@@ -27,7 +27,8 @@ std::vector<HelpOption> help_arlequin(const Settings&) {
 
 std::vector<std::string> arlequin_outputs(const Settings& settings, const std::string&) { return {settings.v_output}; }
 
-// One allele as ARP shows it: the code as written, "?" when missing.
+// One allele as ARP shows it: its number as written, "?" when missing (and,
+// counted as unwritable, when it is empty or no number).
 struct ArpGenotype {
     std::string first;   // " 0"
     std::string second;  // " ?"
@@ -37,11 +38,12 @@ struct ArpGenotype {
 std::vector<ArpGenotype> arp_genotypes(const GenotypeDictionary& dictionary) {
     std::vector<ArpGenotype> result(dictionary.size() + 1);
     auto allele = [](std::string_view code, bool present, bool& unwritable) {
-        if (!present || code.empty()) {
+        if (code == "." && present) return std::string(" ?");
+        if (!present || code.empty() ||
+            std::find_if(code.begin(), code.end(), [](char c) { return c < '0' || c > '9'; }) != code.end()) {
             unwritable = true;
             return std::string(" ?");
         }
-        if (code == ".") return std::string(" ?");
         return " " + std::string(code);
     };
     for (size_t code = 0; code < dictionary.size(); ++code) {
