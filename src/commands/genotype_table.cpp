@@ -528,6 +528,8 @@ void read_population_file(const std::string& path, int threads, PopulationTable&
     while (reader.next(line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // The byte-order mark some spreadsheets write first is no part of a name.
+        if (number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
         if (line.find(',') == std::string_view::npos) {
             ++table.skipped_lines;
             tab_lines += line.find('\t') != std::string_view::npos;
