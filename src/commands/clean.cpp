@@ -225,7 +225,7 @@ void check_clean_run(const Settings& settings, Console& console, OutputSet& outp
     console.title("clean");
     KnownVariants known;
     const bool with_reference = has(chosen, kEvidence) && !settings.v_reference.empty();
-    if (with_reference) load_reference(settings, known, console, false);
+    if (with_reference && !load_reference(settings, known, console, false)) return;
     console.say(2, "Loading and processing ...", Line::Open);
 
     std::unique_ptr<ScratchFile> rows;

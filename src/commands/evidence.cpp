@@ -800,7 +800,8 @@ std::vector<HelpOption> help_evidence(const Settings& settings) {
 void check_variants(const Settings& settings, Console& console, OutputSet& outputs) {
     console.title("evidence");
     KnownVariants known;
-    if (!settings.v_reference.empty()) load_reference(settings, known, console, true);
+    // Without its reference the run would not be the one asked for: nothing is read or written.
+    if (!settings.v_reference.empty() && !load_reference(settings, known, console, true)) return;
     console.say(2, "Loading and processing ...", Line::Open);
 
     EvidenceStep step(settings, rules_of(settings, settings.v_reference.empty() ? nullptr : &known),
@@ -838,18 +839,20 @@ std::vector<HelpOption> evidence_option_help(const Settings& settings) {
     };
 }
 
-void load_reference(const Settings& settings, KnownVariants& table, Console& console, bool show) {
+bool load_reference(const Settings& settings, KnownVariants& table, Console& console, bool show) {
     if (show) console.say(2, "Loading reference ...", Line::Open);
     int skipped = 0;
     std::string error;
     if (!load_known_variants(settings.v_reference, settings.v_threads, table, skipped, error)) {
         console.warn("Could not read the reference: " + settings.v_reference + " (" + error + ")");
         console.fail();
+        return false;
     }
     if (skipped > 0)
         console.warn(std::to_string(skipped) + (skipped == 1 ? " reference line" : " reference lines") +
                      " skipped (too few columns or POS not a number)");
     if (show) console.say(2, "Loading reference ... done");
+    return true;
 }
 
 std::unique_ptr<CheckingStep> make_evidence_step(const Settings& settings, const KnownVariants* known,

@@ -114,8 +114,9 @@ int str_flag(std::string_view ref, std::string_view alt);
 std::string evidence_side_file(const std::string& main_output, const char* kind);
 
 // Loads the known variants of reference=, with its console lines when
-// `show` is set; a warning (and a failed run) when it cannot be read.
-void load_reference(const Settings& settings, KnownVariants& table, Console& console, bool show);
+// `show` is set; false, with a warning and a failed run, when it cannot be
+// read.
+bool load_reference(const Settings& settings, KnownVariants& table, Console& console, bool show);
 
 // evidence's step, also a step of clean: annotated lines pass on, the
 // rejected and monomorphic ones go to their files. `known` (reference=) may
