@@ -17,6 +17,7 @@ constexpr int kSlots = 64;
 char* temporaries[kSlots] = {};
 volatile sig_atomic_t holding = 0;
 volatile sig_atomic_t pending = 0;
+volatile sig_atomic_t in_place = 0;  // the outputs are renamed into place
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -26,6 +27,7 @@ void remove_temporaries() {
 }
 
 extern "C" void on_signal(int number) {
+    if (in_place) return;
     if (holding) {
         pending = number;
         return;
@@ -94,11 +96,13 @@ void unregister_temporary(const std::string& path) {
     }
 }
 
+void mark_outputs_in_place() { in_place = 1; }
+
 SignalHold::SignalHold() { holding = holding + 1; }
 
 SignalHold::~SignalHold() {
     holding = holding - 1;
-    if (holding == 0 && pending != 0) {
+    if (holding == 0 && pending != 0 && !in_place) {
         remove_temporaries();
         _exit(128 + pending);
     }
