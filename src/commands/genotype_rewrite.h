@@ -280,7 +280,8 @@ public:
             split_fields(line, '\t', written_columns_);
             const int format = find_column_index(written_columns_, "FORMAT", written_format_index_);
             written_format_index_ = format;
-            samples_ = static_cast<int>(written_columns_.size()) - format - 1;
+            // A file without FORMAT (sites only) has no sample.
+            samples_ = format < 0 ? 0 : static_cast<int>(written_columns_.size()) - format - 1;
         }
         next.line(line);
     }
@@ -320,7 +321,7 @@ private:
     std::vector<std::string_view> columns_;
     int format_index_ = 0;
     std::vector<std::string_view> written_columns_;
-    int written_format_index_ = 0;
+    int written_format_index_ = -1;  // none yet
     int samples_ = 0;
     long long missing_ = 0;
     long long changed_ = 0;
