@@ -58,6 +58,7 @@ CallReading judge_values(const char* text, std::string_view column, const ValueS
         // first two pieces count.
         const Alleles alleles = split_alleles(gt, call_separator(gt));
         if (alleles.count < 2) return CallReading::SingleAllele;
+        if (alleles.count > 2) return CallReading::ManyAlleles;
         if (is_dot(alleles.first) || is_dot(alleles.second)) return CallReading::Unusable;
         call.first = alleles.first;
         call.second = alleles.second;
@@ -220,7 +221,8 @@ void print_summary(const SummaryLabels& labels, long long missing, long long var
                 std::string(labels.proportion) + ": " + missing_proportion_text(missing, samples, variants) + " %");
 }
 
-std::vector<std::string> unjudged_notes(long long lacking_keys, long long single_allele, bool dp_needed) {
+std::vector<std::string> unjudged_notes(long long lacking_keys, long long single_allele, long long many_alleles,
+                                        bool dp_needed) {
     std::vector<std::string> notes;
     if (lacking_keys > 0)
         notes.push_back(std::to_string(lacking_keys) + (lacking_keys == 1 ? " variant lacked" : " variants lacked") +
@@ -229,6 +231,10 @@ std::vector<std::string> unjudged_notes(long long lacking_keys, long long single
     if (single_allele > 0)
         notes.push_back(std::to_string(single_allele) + (single_allele == 1 ? " single-allele call was left as it is"
                                                                              : " single-allele calls were left as they are"));
+    if (many_alleles > 0)
+        notes.push_back(std::to_string(many_alleles) + (many_alleles == 1
+                                                            ? " call of more than two alleles was left as it is"
+                                                            : " calls of more than two alleles were left as they are"));
     return notes;
 }
 

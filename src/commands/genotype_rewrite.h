@@ -46,7 +46,9 @@ bool find_keys(std::string_view format, FormatKeys& keys, bool dp_needed = true)
 // What reading one sample column found: a call to judge, one that cannot be
 // judged (missing or "." values, a single AD value), or a call of a single
 // allele (not "."), which is not judged either.
-enum class CallReading { Judged, Unusable, SingleAllele };
+// A call of one allele, or of more than two (polyploid), is left as it is:
+// the checks judge a pair of alleles.
+enum class CallReading { Judged, Unusable, SingleAllele, ManyAlleles };
 
 // Reads one sample column into `call`.
 CallReading read_call(std::string_view column, const FormatKeys& keys, Call& call);
@@ -102,6 +104,7 @@ struct Result {
     bool too_few_columns = false;
     bool lacks_keys = false; // written as read: its FORMAT lacks a key the check needs
     int single_allele = 0;   // single-allele calls, left as they are
+    int many_alleles = 0;    // calls of more than two alleles, left as they are
 };
 
 // Judges every sample of the variant with `judge_call(call)`, which may set
@@ -118,6 +121,7 @@ void rewrite_variant(std::string_view line, int64_t pos, const Header& header, c
     result.missing = 0;
     result.changed = 0;
     result.single_allele = 0;
+    result.many_alleles = 0;
     result.change_log.clear();
     // Skip to the FORMAT column.
     size_t begin = 0;
@@ -151,6 +155,7 @@ void rewrite_variant(std::string_view line, int64_t pos, const Header& header, c
     changes.clear();
     int missing = 0;
     int single_allele = 0;
+    int many_alleles = 0;
     size_t column_start = format_end + 1;
     const SampleNames& samples = header.samples;
     const size_t named_columns = samples.names.size();
@@ -162,6 +167,7 @@ void rewrite_variant(std::string_view line, int64_t pos, const Header& header, c
         column_start = column_end + 1;
         if (reading != CallReading::Judged) {
             single_allele += reading == CallReading::SingleAllele;
+            many_alleles += reading == CallReading::ManyAlleles;
             continue;
         }
         // A column beyond the header has no sample name to log it under: left as read.
@@ -193,6 +199,7 @@ void rewrite_variant(std::string_view line, int64_t pos, const Header& header, c
     result.missing = missing;
     result.changed = static_cast<int>(changes.size());
     result.single_allele = single_allele;
+    result.many_alleles = many_alleles;
     result.written = true;
 }
 
@@ -207,11 +214,12 @@ struct RewritePart : engine::StepPart {
     long long changed = 0;
     long long lacking_keys = 0;
     long long single_allele = 0;
+    long long many_alleles = 0;
     MalformedLines malformed;
     std::vector<std::string_view> columns;
     void clear() override {
         log.clear();
-        variants = missing = changed = lacking_keys = single_allele = 0;
+        variants = missing = changed = lacking_keys = single_allele = many_alleles = 0;
         malformed = MalformedLines();
     }
 };
@@ -229,8 +237,9 @@ void print_summary(const SummaryLabels& labels, long long missing, long long var
 
 // The warnings for what either command left unjudged: variants whose FORMAT
 // lacks a key the check needs (DP among them unless `dp_needed` is false),
-// and single-allele calls; none for counts of 0.
-std::vector<std::string> unjudged_notes(long long lacking_keys, long long single_allele, bool dp_needed);
+// single-allele calls and calls of more than two alleles; none for counts of 0.
+std::vector<std::string> unjudged_notes(long long lacking_keys, long long single_allele, long long many_alleles,
+                                        bool dp_needed);
 
 template <class JudgeCall>
 class RewriteStep : public CheckingStep {
@@ -271,6 +280,7 @@ public:
         mine.changed += result.changed;
         mine.lacking_keys += result.lacks_keys;
         mine.single_allele += result.single_allele;
+        mine.many_alleles += result.many_alleles;
         line = result.line;
         return engine::Fate::Pass;
     }
@@ -294,6 +304,7 @@ public:
         changed_ += mine.changed;
         lacking_keys_ += mine.lacking_keys;
         single_allele_ += mine.single_allele;
+        many_alleles_ += mine.many_alleles;
         malformed_.add(mine.malformed);
     }
 
@@ -307,7 +318,7 @@ public:
         return figures;
     }
     std::vector<std::string> notes() const override {
-        return unjudged_notes(lacking_keys_, single_allele_, judge_call_.needs_dp());
+        return unjudged_notes(lacking_keys_, single_allele_, many_alleles_, judge_call_.needs_dp());
     }
 
 private:
@@ -327,6 +338,7 @@ private:
     long long changed_ = 0;
     long long lacking_keys_ = 0;
     long long single_allele_ = 0;
+    long long many_alleles_ = 0;
     long long variants_ = 0;
     MalformedLines malformed_;
 };

@@ -64,6 +64,7 @@ void reopen_if_closed(int fd, int flags) {
 }  // namespace
 
 void guard_process() {
+    in_place = 0;
     reopen_if_closed(0, O_RDONLY);
     reopen_if_closed(1, O_WRONLY);
     reopen_if_closed(2, O_WRONLY);

@@ -51,8 +51,8 @@ TEST(Checkpl, OneSampleColumnInColumnAndChangeLogOut) {
         {"1/1:0,9:9:20:4000,4010,4020", "1/.", 1},           // both likelihoods 0: not a number, low
         {"1/1:0,9:9:20:0,3100,4000", nullptr, 0},            // ratio overflows: infinite, accepted
         {"1/1:0,9:9:20:0,3300,4000", nullptr, 0},            // second likelihood 0: infinite, accepted
-        {"0/1/2:10,2,0:12:15:15,0,300", "0/.", 1},           // first two alleles only
         // Values that cannot be judged leave the sample as it is.
+        {"0/1/2:10,2,0:12:15:15,0,300", nullptr, 0},         // more than two alleles
         {"0/1:10,2:12:15:15,x,300", nullptr, 0},
         {"0/1:10,2:12:15:15", nullptr, 0},                   // a single PL value
         {"0/1:a,2:12:15:15,0,300", nullptr, 0},
