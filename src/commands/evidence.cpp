@@ -422,7 +422,8 @@ void judge_variant(std::string_view line, int64_t pos, const EvidenceHeader& hea
     counts.pass = filter == "PASS";
     counts.warn = filter == "WARN";
     counts.missing = filter == "MISS";
-    if (rules.keep_info) {
+    // The input's INFO follows, unless it is empty (".": no key to keep).
+    if (rules.keep_info && !no_value(column(header.info_index))) {
         info += ';';
         info += column(header.info_index);
     }
