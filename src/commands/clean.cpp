@@ -295,7 +295,8 @@ void check_clean_run(const Settings& settings, Console& console, OutputSet& outp
         console.say(2, kStepWords[chosen[i]]);
         list[i]->print_summary(console, 4);
     }
-    console.say(2, "Output file: " + settings.v_output);
+    // steps=statistics alone writes no VCF.
+    if (files.vcf) console.say(2, "Output file: " + settings.v_output);
 }
 
 }  // namespace
