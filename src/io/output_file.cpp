@@ -23,6 +23,13 @@ bool wants_compression(const std::string& path) { return ends_with(path, ".gz") 
 // htslib does not always leave errno set on a failed write.
 int error_or_io(int error) { return error != 0 ? error : EIO; }
 
+// Why a compressed write failed: the file's own error (set where the write
+// ran, maybe on a compression thread), else errno.
+int compressed_error(BGZF* file, int error) {
+    const int own = file && file->fp ? herrno(file->fp) : 0;
+    return error_or_io(own != 0 ? own : error);
+}
+
 }  // namespace
 
 bool OutputFile::attach(int fd) {
@@ -60,7 +67,7 @@ void OutputFile::write_compressed(const char* data, size_t size) {
     errno = 0;
     ssize_t written = bgzf_write(compressed_, data, size);
     if (written < 0 || static_cast<size_t>(written) != size) {
-        fail("written", error_or_io(errno));
+        fail("written", compressed_error(compressed_, errno));
         bgzf_close(compressed_);
         compressed_ = nullptr;
         fd_ = -1;
@@ -107,9 +114,13 @@ bool OutputFile::close() {
     if (fd_ >= 0) {
         flush();
         if (compressed_) {
-            // Writes the last blocks and the end-of-file block.
+            // Writes the last blocks, then the end-of-file block; the reason
+            // of a failure is read before the handle goes.
             errno = 0;
-            if (bgzf_close(compressed_) != 0) fail("written", error_or_io(errno));
+            int error = bgzf_flush(compressed_) != 0 ? compressed_error(compressed_, errno) : 0;
+            errno = 0;
+            if (bgzf_close(compressed_) != 0 && error == 0) error = error_or_io(errno);
+            if (error != 0) fail("written", error);
             compressed_ = nullptr;
         } else if (fd_ >= 0 && ::close(fd_) != 0) {
             fail("written", errno);

@@ -193,22 +193,26 @@ void write_large_vcf(const fs::path& path, int variants) {
 }
 
 // A full disk met by a regular output file (a file size limit stands in for
-// it): no summary, the whole warning, the older output kept, no temporary left.
+// it), plain or compressed: no summary, the whole warning with its reason,
+// the older output kept, no temporary left.
 TEST(FailedWrite, KeepsTheOlderOutputAndPrintsNoSummary) {
-    WorkDir dir("full_disk");
-    write_large_vcf(dir.path() / "large.vcf", 2000);
-    std::ofstream(dir.path() / "kept.vcf") << "older\n";
-    const cli_test::Output run = run_with({"filter", "input=large.vcf", "output=kept.vcf"}, dir.path(), [] {
-        struct rlimit limit {1 << 16, 1 << 16};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    });
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(cli_test::mask_elapsed(run.out),
-              console_line("") + console_line("alleq::filter") + "\r  Loading and processing ..." +
-                  std::string(52, ' ') +
-                  warnings_and_end({"The output file could not be written: kept.vcf (File too large)"}));
-    EXPECT_EQ(read_file(dir.path() / "kept.vcf"), "older\n");
-    EXPECT_TRUE(dir.hidden().empty());
+    for (const std::string output : {"kept.vcf", "kept.vcf.gz"}) {
+        SCOPED_TRACE(output);
+        WorkDir dir("full_disk");
+        write_large_vcf(dir.path() / "large.vcf", 2000);
+        std::ofstream(dir.path() / output) << "older\n";
+        const cli_test::Output run = run_with({"filter", "input=large.vcf", "output=" + output}, dir.path(), [] {
+            struct rlimit limit {1 << 12, 1 << 12};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(cli_test::mask_elapsed(run.out),
+                  console_line("") + console_line("alleq::filter") + "\r  Loading and processing ..." +
+                      std::string(52, ' ') +
+                      warnings_and_end({"The output file could not be written: " + output + " (File too large)"}));
+        EXPECT_EQ(read_file(dir.path() / output), "older\n");
+        EXPECT_TRUE(dir.hidden().empty());
+    }
 }
 
 TEST(FailedWrite, AMissingFolderIsFoundBeforeTheInputIsRead) {
