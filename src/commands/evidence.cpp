@@ -257,13 +257,14 @@ void tally_sample(std::string_view gt, std::string_view ad, std::string_view dp,
     if (b >= 0 && reads_b_f / depth_f >= rules.min_proportion) ++tally.evidence[static_cast<size_t>(b)];
 }
 
-// Walks the sample columns (every column after FORMAT, to the line's end,
-// which a NUL follows) and tallies each one's GT, AD and DP; subfields past
-// a column's end are empty.
-void tally_samples(const char* cursor, const char* line_end, const EvidenceKeys& keys, const EvidenceRules& rules,
-                   AlleleTally& tally) {
+// Walks the sample columns (the columns after FORMAT, at most `samples` of
+// them: one beyond the header's names is no sample, to the line's end, which
+// a NUL follows) and tallies each one's GT, AD and DP; subfields past a
+// column's end are empty.
+void tally_samples(const char* cursor, const char* line_end, int samples, const EvidenceKeys& keys,
+                   const EvidenceRules& rules, AlleleTally& tally) {
     const int last_key = keys.last();
-    while (cursor < line_end) {
+    for (int column = 0; cursor < line_end && column < samples; ++column) {
         ++cursor;  // the tab that ends the previous column
         std::string_view gt, ad, dp;
         int index = 0;
@@ -391,7 +392,7 @@ void judge_variant(std::string_view line, int64_t pos, const EvidenceHeader& hea
     tally.reset(static_cast<int>(std::count(alt.begin(), alt.end(), ',')) + 1);
     const std::string_view format = column(header.format_index);
     const char* const line_end = line.data() + line.size();
-    tally_samples(format.data() + format.size(), line_end, keys, rules, tally);
+    tally_samples(format.data() + format.size(), line_end, header.number_of_samples, keys, rules, tally);
 
     EvidenceCounts& counts = verdict.counts;
     counts.single_allele = rules.count_haploid ? 0 : tally.single_allele;

@@ -273,7 +273,8 @@ TEST(Evidence, RepeatFlagMarksStrAndKeepsTheMonomorphicFile) {
     EXPECT_EQ(verdict.line, mono);
 }
 
-TEST(Evidence, KeptInfoOfDotEndsWithSemicolonDot) {
+// An empty input INFO (".") is no key to keep: ";." would not be a VCF INFO.
+TEST(Evidence, KeptInfoOfDotAddsNothing) {
     EvidenceRules rules;
     rules.keep_info = true;
     const std::vector<std::string> samples = {"0/1:10,10:20"};
@@ -281,7 +282,17 @@ TEST(Evidence, KeptInfoOfDotEndsWithSemicolonDot) {
     judge(data_line("G", "GT:AD:DP", samples, "PASS", "."), 1, rules, verdict);
     EXPECT_EQ(verdict.line,
               data_line("G", "GT:AD:DP", samples, "PASS",
-                        "SINGLETON=1,1;EVIDENCE=1,1;HOMOZYGOUS=0,0;FREQ=0.500000,0.500000;MISS=0.000000;."));
+                        "SINGLETON=1,1;EVIDENCE=1,1;HOMOZYGOUS=0,0;FREQ=0.500000,0.500000;MISS=0.000000"));
+}
+
+// A column beyond the header's sample names is no sample: it is written as
+// read and not tallied (the shares would pass 1).
+TEST(Evidence, ColumnsBeyondTheHeaderAreNoSamples) {
+    const std::vector<std::string> samples = {"0/1:10,10:20", "1/1:0,20:20"};
+    EvidenceVerdict verdict;
+    judge(data_line("G", "GT:AD:DP", samples), 1, EvidenceRules(), verdict);
+    EXPECT_EQ(verdict.line, data_line("G", "GT:AD:DP", samples, "PASS",
+                                      "SINGLETON=1,1;EVIDENCE=1,1;HOMOZYGOUS=0,0;FREQ=0.500000,0.500000;MISS=0.000000"));
 }
 
 TEST(CheckIsStr, ArithmeticProgressionOfLengths) {
