@@ -34,11 +34,10 @@ inline uint32_t byte_mask(const char* p, char c) {
 }  // namespace sample_columns_detail
 
 // The walk below when only the first subfield (GT) is wanted, which is what
-// the conversions and statistics without a report read. The tabs of 64
-// bytes at a time give the bounds of every column that lies whole in them;
-// the usual GT ("a/b" or "a|b", one digit each side) is recognised by its
-// bytes, any other one is read up to its ':'. A column longer than 64
-// bytes, and the last bytes of the line, are read one column at a time.
+// the conversions and statistics without a report read. The tabs and ':'
+// of 64 bytes at a time give the GT and the end of every column that lies
+// whole in them; a column longer than that, and the last bytes of the
+// line, are read one column at a time.
 template <class Visit>
 size_t walk_first_subfields(const char* cursor, const char* end, size_t limit, Visit&& visit) {
     size_t column = 0;
@@ -46,31 +45,25 @@ size_t walk_first_subfields(const char* cursor, const char* end, size_t limit, V
     while (cursor < end && column < limit) {
 #if defined(__SSE2__)
         if (end - cursor > 64) {
-            // Bit i: cursor[i] is a tab.
+            // Bit i of each mask: cursor[i] is a tab, a tab or ':'.
             uint64_t tabs = 0;
+            uint64_t ends = 0;
             for (int part = 0; part < 4; ++part) {
                 const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cursor + 16 * part));
-                tabs |= static_cast<uint64_t>(static_cast<uint32_t>(
-                            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))))
+                const __m128i tab = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'));
+                const __m128i colon = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':'));
+                tabs |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(tab))) << (16 * part);
+                ends |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(tab, colon))))
                         << (16 * part);
             }
             unsigned at = 0;  // the tab before the column
             for (;;) {
-                const uint64_t next = tabs & ((~uint64_t{0} << at) << 1);
+                const uint64_t after = (~uint64_t{0} << at) << 1;
+                const uint64_t next = tabs & after;
                 if (next == 0) break;  // the column's end lies past these bytes
-                const unsigned tab = static_cast<unsigned>(__builtin_ctzll(next));
-                const char* const text = cursor + at + 1;
-                const unsigned length = tab - at - 1;
-                unsigned gt = 3;
-                const bool usual = length >= 3 && (length == 3 || text[3] == ':') && (text[1] == '/' || text[1] == '|') &&
-                                   static_cast<unsigned char>(text[0] - '0') < 10 &&
-                                   static_cast<unsigned char>(text[2] - '0') < 10;
-                if (!usual) {
-                    gt = 0;
-                    while (gt < length && text[gt] != ':') ++gt;
-                }
-                visit(column++, std::string_view(text, gt), std::string_view());
-                at = tab;
+                const unsigned stop = static_cast<unsigned>(__builtin_ctzll(ends & after));
+                visit(column++, std::string_view(cursor + at + 1, stop - at - 1), std::string_view());
+                at = static_cast<unsigned>(__builtin_ctzll(next));
                 if (column == limit) return column;
             }
             if (at > 0) {
