@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 
@@ -111,6 +112,26 @@ std::string shown(double value) {
     return text;
 }
 
+// Whether a whole number was read as itself: an integer too large for its
+// setting is read as another value; a float in hexadecimal, or "nan" or
+// "inf", is no threshold a person types on purpose ("nan" turns a test off).
+bool fits(const std::string& value, NumberKind kind, const std::string& read) {
+    if (kind == NumberKind::Integer) {
+        size_t i = 0;
+        while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
+        if (i < value.size() && value[i] == '+') ++i;
+        long long number = 0;
+        const char* const end = value.data() + value.size();
+        const auto [stop, error] = std::from_chars(value.data() + i, end, number);
+        return error == std::errc() && stop == end && std::to_string(number) == read;
+    }
+    for (char c : value) {
+        const char lower = static_cast<char>(c | 0x20);
+        if (lower == 'x' || lower == 'n' || lower == 'i') return false;
+    }
+    return true;
+}
+
 // A number option whose value is not wholly a number is read all the same,
 // with a note of what it was read as: a typo must not switch a check off
 // unseen.
@@ -137,7 +158,7 @@ void note_partial_number(const OptionWord& option, const std::string& value, con
         default:
             return;
     }
-    if (is_whole_number(value, kind)) return;
+    if (is_whole_number(value, kind) && fits(value, kind, read)) return;
     std::string name(option.word);
     console.warn(name + value + ": read as " + read);
 }
