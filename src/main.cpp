@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
     if (command && settings.no_version == 0) settings.provenance = provenance_lines(command_word, words, std::time(nullptr));
     console.set_quiet(settings.v_quiet == 1);
     // When standard output carries an output, the console is on standard
-    // error from the first byte, whatever ends the run.
-    if (command && !help && writes_to_standard_output(settings)) console.write_to(2);
+    // error from the first byte, whatever ends the run (a mistyped command
+    // word among them).
+    if (!help && writes_to_standard_output(settings)) console.write_to(2);
     if (help) {
         show_command_help(*command, settings, console);
         return 0;

@@ -340,13 +340,18 @@ TEST(Faults, AChromosomeAnIndexDoesNotKnowIsNamedWithTheIndexsOnes) {
     }
 }
 
+// A missing input or a mistyped command word: the help goes where the
+// console goes, to standard error when standard output carries the output.
 TEST(Faults, AMissingInputShowsItsHelpOnStandardErrorWhenOutputIsStandardOutput) {
     WorkDir dir("fault_missing_input");
-    const cli_test::Output to_file = run(words_of("checkad input=nowhere.vcf output=x.vcf"), dir.path());
-    const cli_test::Output to_stdout = run(words_of("checkad input=nowhere.vcf output=-"), dir.path());
-    EXPECT_EQ(to_stdout.status, 1);
-    EXPECT_EQ(to_stdout.out, "");
-    EXPECT_EQ(cli_test::mask_elapsed(to_stdout.err), cli_test::mask_elapsed(to_file.out));
+    for (const char* words : {"checkad input=nowhere.vcf", "chekad input=calls.vcf"}) {
+        SCOPED_TRACE(words);
+        const cli_test::Output to_file = run(words_of(std::string(words) + " output=x.vcf"), dir.path());
+        const cli_test::Output to_stdout = run(words_of(std::string(words) + " output=-"), dir.path());
+        EXPECT_EQ(to_stdout.status, 1);
+        EXPECT_EQ(to_stdout.out, "");
+        EXPECT_EQ(cli_test::mask_elapsed(to_stdout.err), cli_test::mask_elapsed(to_file.out));
+    }
 }
 
 // A pipe whose first command is refused: the next ones read nothing, say so,
