@@ -81,7 +81,7 @@ const OptionWord kOptions[] = {
     choice_option("depth=", &Settings::depth, kDepthValues),
     choice_option("haploid=", &Settings::haploid, kHaploidValues),
     choice_option("unphased=", &Settings::unphased, kUnphasedValues),
-    text_option("report=", &Settings::v_report),
+    text_option("report=", &Settings::v_report, Reading::Path),
 };
 
 // The option a word names, and where its value begins. An option word at

@@ -69,8 +69,12 @@ void command_section(std::ostream& page, const Command& command) {
     // italics.
     std::vector<std::string> shown;
     for (const HelpOption& option : command.help(settings)) {
-        const std::string description =
-            replaced(option.description, std::to_string(kThreadsStandIn), kThreadsInWords);
+        std::string description = replaced(option.description, std::to_string(kThreadsStandIn), kThreadsInWords);
+        // A name wider than the help screen's column pushes its description
+        // on by a space, which roff would take for an indent.
+        description.erase(0, description.find_first_not_of(' ') == std::string::npos
+                                 ? description.size()
+                                 : description.find_first_not_of(' '));
         const std::string text = description.empty() ? "\\&" : roff_text(description);
         if (option.name.empty()) {
             page << (description.empty() ? ".sp\n" : ".br\n" + text + "\n");
@@ -211,7 +215,10 @@ std::string manual_page() {
          << ".TP\n" << bold("ALLEQ_TABLE_MEMORY") << "\n"
          << "Megabytes that the genotype table of haploview, arlequin and genepop may take before it moves to "
             "a hidden temporary file beside the output (default: half the physical memory, or of the job's "
-            "memory limit when its control group sets one).\n";
+            "memory limit when its control group sets one).\n"
+         << ".TP\n" << bold("TMPDIR") << "\n"
+         << "The folder of the temporary files that belong beside an output sent to standard output or to a "
+            "device such as /dev/null (statistics' rows, a genotype table past its memory): default /tmp.\n";
 
     page << ".SH FILES\n"
          << ".TP\n\\fB.\\fIname\\fB.alleq\\-\\fIpid\\fB\\-\\fIn\\fR\n"

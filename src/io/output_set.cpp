@@ -154,6 +154,8 @@ void OutputSet::discard() {
     committed_ = true;
 }
 
+namespace {
+
 // Where a scratch file goes: beside an output that is (or will be) a file
 // of a folder; in the temporary folder ($TMPDIR, else /tmp) for standard
 // output or a device such as /dev/null, whose folder may not be writable.
@@ -164,8 +166,17 @@ std::string scratch_target(const std::string& output) {
     return std::string(folder && *folder ? folder : "/tmp") + "/alleq-scratch";
 }
 
+// How a failure names a scratch file: by the output it lies beside, or by
+// the temporary folder it lies in.
+std::string scratch_label(const std::string& output, const std::string& target) {
+    if (target == output) return "a temporary file beside " + output;
+    return "a temporary file in " + target.substr(0, target.rfind('/'));
+}
+
+}  // namespace
+
 ScratchFile::ScratchFile(const std::string& output, Console& console)
-    : file_(console, 1, "a temporary file beside " + output), console_(console) {
+    : file_(console, 1, scratch_label(output, scratch_target(output))), console_(console) {
     const int fd = open_temporary(scratch_target(output), path_);
     if (fd < 0) {
         file_.fail("created", errno);
