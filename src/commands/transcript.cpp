@@ -35,8 +35,8 @@ struct Segment {
 };
 
 // Segments by their start; a later line with the same start replaces the
-// earlier one.
-std::map<int64_t, Segment> read_segments(const Settings& settings, Console& console) {
+// earlier one. `unreadable`: the BED gave no line at all.
+std::map<int64_t, Segment> read_segments(const Settings& settings, Console& console, bool& unreadable) {
     std::map<int64_t, Segment> segments;
     long unusable_lines = 0;
     LineReader bed(settings.v_bed, settings.v_threads, nullptr, InputKind::Text);
@@ -52,6 +52,7 @@ std::map<int64_t, Segment> read_segments(const Settings& settings, Console& cons
         segments[start] = {std::string(columns[0]), std::string(columns[1]), std::string(columns[2])};
     }
     report_unreadable_input(bed, settings.v_bed, console);
+    unreadable = bed.unusable();
     if (unusable_lines > 0)
         console.warn(std::to_string(unusable_lines) + (unusable_lines == 1 ? " BED line was" : " BED lines were") +
                      " skipped (fewer than 3 columns or no numeric start)");
@@ -100,7 +101,10 @@ std::vector<std::string> transcript_outputs(const Settings& settings, const std:
 void check_transcript(const Settings& settings, Console& console, OutputSet& outputs) {
     console.title("transcript");
     console.say(2, "Loading BED file ...", Line::Open);
-    const std::map<int64_t, Segment> segments = read_segments(settings, console);
+    bool unreadable = false;
+    const std::map<int64_t, Segment> segments = read_segments(settings, console, unreadable);
+    // An input that cannot be used leaves any older output as it was.
+    if (unreadable) return;
     console.say(2, "Loading BED file ... done");
 
     // Every segment's window and line filter, so that the reference and the
@@ -122,10 +126,12 @@ void check_transcript(const Settings& settings, Console& console, OutputSet& out
     if (!segments.empty()) {
         cut = haplo::cut_reference(settings.v_reference, settings.v_threads, windows);
         haplo::warn_unreadable_reference(cut, settings.v_reference, console);
+        if (cut.read_failed) return;
         MalformedLines malformed;
         LineReader reader(settings.v_input, settings.v_threads);
         table = haplo::read_variants(reader, filters, malformed, settings.unphased == "homozygous");
         report_unreadable_input(reader, settings.v_input, console);
+        if (reader.unusable() || (reader.is_open() && reader.expects_vcf() && !reader.column_header_seen())) return;
         malformed.report(console);
         not_applied.assign(table.variants.size(), 0);
     }
@@ -146,6 +152,12 @@ void check_transcript(const Settings& settings, Console& console, OutputSet& out
         ++s;
     }
 
+    // Segments none of which could be made: the older output stays (each
+    // segment said why). An empty BED still gives its empty file.
+    if (!segments.empty() && std::find(usable.begin(), usable.end(), true) == usable.end()) {
+        console.fail();
+        return;
+    }
     console.say(2, "Joining file ... ", Line::Open);
     OutputFile& output = outputs.file(0);
     write_joined(output, table, cut, windows, usable, not_applied);

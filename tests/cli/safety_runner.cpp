@@ -215,6 +215,33 @@ TEST(FailedWrite, KeepsTheOlderOutputAndPrintsNoSummary) {
     }
 }
 
+// transcript with an input it cannot use (a folder, a text that is no VCF,
+// segments none of which can be cut from the reference): status 1 and the
+// older output as it was.
+TEST(FailedWrite, TranscriptKeepsTheOlderOutputWhenAnInputCannotBeUsed) {
+    const char* const cases[] = {
+        "bed=folder",
+        "bed=segments.bed reference=folder",
+        "bed=segments.bed input=folder",
+        "bed=segments.bed input=hello.txt",
+        "bed=far.bed",
+    };
+    for (const char* words : cases) {
+        SCOPED_TRACE(words);
+        WorkDir dir("transcript_unusable_input");
+        fs::create_directory(dir.path() / "folder");
+        std::ofstream(dir.path() / "hello.txt") << "hello\n";
+        std::ofstream(dir.path() / "far.bed") << "chr1\t900000\t900100\n";
+        std::ofstream(dir.path() / "kept.fas") << "older\n";
+        const cli_test::Output run = cli_test::run_alleq(
+            ALLEQ_BINARY, words_of(std::string("transcript input=phased.vcf reference=reference.fa output=kept.fas ") + words),
+            dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(read_file(dir.path() / "kept.fas"), "older\n");
+        EXPECT_TRUE(dir.hidden().empty());
+    }
+}
+
 TEST(FailedWrite, AMissingFolderIsFoundBeforeTheInputIsRead) {
     WorkDir dir("missing_folder");
     const cli_test::Output run =
