@@ -15,6 +15,9 @@ StepChain::StepChain(std::vector<Step*> steps, OutputFile* output, const std::ve
 }
 
 bool StepChain::read_header(std::string_view line) {
+    // The steps read names and column places from it: a Windows line end is
+    // no part of the last column's name (the line is written as read).
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     auto next = std::make_unique<Header>();
     bool changed = false;
     for (size_t i = 0; i < steps_.size(); ++i) {
