@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -381,19 +382,29 @@ void build_haplotype(std::string_view window_text, long long window_start, const
         return;
     }
 
-    // Anything else: replace in place, strictly in file order, each variant
-    // at its own index moved by what the earlier ones added or removed.
+    // Anything else: replace in place, in file order, each variant at its
+    // own index moved by what the earlier ones added or removed. A variant
+    // that starts inside the REF span of one applied before it, or before
+    // it (an unsorted file), has no place of its own there: it is left out
+    // and counted, not written over the wrong bases.
     out.assign(window_text.data(), window_text.size());
     long long shift = 0;
+    long long covered = std::numeric_limits<long long>::min();  // the reference position after the last applied span
     for (uint32_t number : kept) {
         const Variant& variant = table.variants[number];
         uint16_t code = carried_code(variant, sample, haplotype);
         if (code == 0) continue;
-        long long at = shift + static_cast<long long>(variant.position) - window_start;
+        const long long position = static_cast<long long>(variant.position);
+        if (position < covered && position >= window_start) {
+            if (not_applied[number] == 0) not_applied[number] = 2;
+            continue;
+        }
+        long long at = shift + position - window_start;
         if (at < 0 || at >= static_cast<long long>(out.size())) {
             not_applied[number] = 1;
             continue;
         }
+        covered = position + static_cast<long long>(variant.ref_length);
         const std::string& allele = variant.alleles[code - 1];
         out.replace(static_cast<size_t>(at), variant.ref_length, allele);
         shift += static_cast<long long>(allele.size()) - static_cast<long long>(variant.ref_length);
@@ -457,10 +468,16 @@ void warn_unphased(const VariantTable& table, Console& console) {
 
 void warn_not_applied(const std::vector<char>& not_applied, Console& console) {
     const long count = std::count(not_applied.begin(), not_applied.end(), 1);
-    if (count == 0) return;
-    console.warn(std::to_string(count) +
-                 (count == 1 ? " variant outside its sequence was" : " variants outside their sequence were") +
-                 " not applied");
+    if (count > 0)
+        console.warn(std::to_string(count) +
+                     (count == 1 ? " variant outside its sequence was" : " variants outside their sequence were") +
+                     " not applied");
+    const long overlapping = std::count(not_applied.begin(), not_applied.end(), 2);
+    if (overlapping > 0)
+        console.warn(std::to_string(overlapping) +
+                     (overlapping == 1 ? " variant that starts inside or before an earlier one was"
+                                       : " variants that start inside or before an earlier one were") +
+                     " not applied");
 }
 
 HelpOption unphased_help(const Settings& settings) {

@@ -73,7 +73,10 @@ TEST(CommandLine, PartialNumbersAreNoted) {
         {"maxmiss=.5", ""},
         {"start=-5", ""},
         {"buffer=+7", ""},
-        {"QD=nan", ""},
+        {"QD=nan", "QD=nan: read as nan"},  // no value fails a test against nan: said, not silent
+        {"FS=0x10", "FS=0x10: read as 16"},
+        {"alpha=2147483648", "alpha=2147483648: read as 8"},
+        {"end=9223372036854775808", "end=9223372036854775808: read as 0"},
     };
     for (const auto& c : cases) {
         Console console;

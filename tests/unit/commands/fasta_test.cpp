@@ -97,9 +97,10 @@ TEST_F(FastaTest, HaplotypesFromSmallCases) {
          ">S1_h1\nACGTACGTAC\n>S1_h2\nACGTTCGTAC\n>S2_h1\nACGTACGTAC\n>S2_h2\nACGTACGTAC\n", {}},
         {"no data line in the window", kReference, h + "chr1\t15\t.\tG\tC\t.\t.\t.\tGT\t1|1\t1|1\n", "", "2", "6",
          ">S1_h1\nCGTAC\n>S1_h2\nCGTAC\n>S2_h1\nCGTAC\n>S2_h2\nCGTAC\n", {no_variants}},
-        {"two lines at one POS are both applied, in file order", kReference,
+        {"two lines at one POS: each haplotype takes the first it carries", kReference,
          h + "chr1\t5\t.\tA\tG\t.\t.\t.\tGT\t1|0\t1|0\nchr1\t5\t.\tA\tT\t.\t.\t.\tGT\t0|1\t1|0\n", "", "1", "10",
-         ">S1_h1\nACGTGCGTAC\n>S1_h2\nACGTTCGTAC\n>S2_h1\nACGTTCGTAC\n>S2_h2\nACGTACGTAC\n", {}},
+         ">S1_h1\nACGTGCGTAC\n>S1_h2\nACGTTCGTAC\n>S2_h1\nACGTGCGTAC\n>S2_h2\nACGTACGTAC\n",
+         {"1 variant that starts inside or before an earlier one was not applied"}},
         {"no bounds: the window runs from the first POS to the largest; a line before it is not applied",
          kReference,
          h + "chr1\t6\t.\tC\tA\t.\t.\t.\tGT\t1|0\t0|0\nchr1\t9\t.\tA\tT\t.\t.\t.\tGT\t1|0\t0|0\n"

@@ -102,7 +102,7 @@ TEST(FastaVariants, PositionsPastTwoToThe31) {
     EXPECT_EQ(window.end, 4294967296);
 }
 
-TEST(FastaBuilder, OverlappingVariantsReplaceInFileOrder) {
+TEST(FastaBuilder, VariantsInsideOrBeforeAnEarlierOneAreLeftOut) {
     // Window "ACGTACGTAC" from position 1; sample 0, haplotype 1.
     haplo::VariantTable table;
     table.samples = {"S"};
@@ -115,14 +115,14 @@ TEST(FastaBuilder, OverlappingVariantsReplaceInFileOrder) {
         table.variants.push_back(variant);
     };
     add(3, "GTA", "G");   // ACGCGTAC, shift -2
-    add(4, "T", "TTT");   // overlaps it: index 1 replaces "C": ATTTGCGTAC, shift 0
-    add(10, "C", "G");    // index 9, the last base: ATTTGCGTAG
-    add(1, "A", "");      // an empty allele removes the first base
+    add(4, "T", "TTT");   // starts inside its span: left out (it would land on the wrong bases)
+    add(10, "C", "G");    // index 7, the last base: ACGCGTAG
+    add(1, "A", "");      // before it, out of order: left out
     std::vector<char> not_applied(table.variants.size(), 0);
     std::string out;
     haplo::build_haplotype("ACGTACGTAC", 1, table, {0, 1, 2, 3}, 0, 0, out, not_applied);
-    EXPECT_EQ(out, "TTTGCGTAG");
-    EXPECT_EQ(not_applied, (std::vector<char>{0, 0, 0, 0}));
+    EXPECT_EQ(out, "ACGCGTAG");
+    EXPECT_EQ(not_applied, (std::vector<char>{0, 2, 0, 2}));
 
     // Past the end of the text after a deletion, or before the window.
     std::vector<char> flags(table.variants.size(), 0);
