@@ -36,7 +36,11 @@ uint16_t allele_code(std::string_view code, const std::vector<std::string>& alle
     }
     if (value > alleles.size() || value > UINT16_MAX) return 0;
     const std::string& allele = alleles[value - 1];
-    if (allele == "*" || allele == ".") return 0;
+    // No bases to write: "*" (a deletion told elsewhere), ".", and symbolic
+    // alleles ("<DEL>", breakends such as "G]17:198982]") keep the reference.
+    if (allele == "*" || allele == "." || (!allele.empty() && allele[0] == '<') ||
+        allele.find_first_of("[]") != std::string::npos)
+        return 0;
     return static_cast<uint16_t>(value);
 }
 
