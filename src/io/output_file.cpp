@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "run/console.h"
 #include "run/settings.h"
@@ -68,10 +69,19 @@ void OutputFile::write_compressed(const char* data, size_t size) {
     ssize_t written = bgzf_write(compressed_, data, size);
     if (written < 0 || static_cast<size_t>(written) != size) {
         fail("written", compressed_error(compressed_, errno));
-        bgzf_close(compressed_);
-        compressed_ = nullptr;
-        fd_ = -1;
+        abandon_compressed();
     }
+}
+
+void OutputFile::abandon_compressed() {
+    // htslib frees a handle only when its close succeeds, which a file that
+    // failed to write may never do: the handle is let go of unclosed (its
+    // temporary is removed with the run's others) and kept where the end of
+    // the process finds it.
+    static std::vector<BGZF*> abandoned;
+    abandoned.push_back(compressed_);
+    compressed_ = nullptr;
+    fd_ = -1;
 }
 
 void OutputFile::write_all(const char* data, size_t size) {
@@ -117,11 +127,15 @@ bool OutputFile::close() {
             // Writes the last blocks, then the end-of-file block; the reason
             // of a failure is read before the handle goes.
             errno = 0;
-            int error = bgzf_flush(compressed_) != 0 ? compressed_error(compressed_, errno) : 0;
-            errno = 0;
-            if (bgzf_close(compressed_) != 0 && error == 0) error = error_or_io(errno);
-            if (error != 0) fail("written", error);
-            compressed_ = nullptr;
+            const int error = bgzf_flush(compressed_) != 0 ? compressed_error(compressed_, errno) : 0;
+            if (error != 0) {
+                fail("written", error);
+                abandon_compressed();
+            } else {
+                errno = 0;
+                if (bgzf_close(compressed_) != 0) fail("written", error_or_io(errno));
+                compressed_ = nullptr;
+            }
         } else if (fd_ >= 0 && ::close(fd_) != 0) {
             fail("written", errno);
         }

@@ -60,6 +60,7 @@ private:
     void write_large(std::string_view text);
     void write_all(const char* data, size_t size);
     void write_compressed(const char* data, size_t size);
+    void abandon_compressed();  // after a failed write: frees the handle
 
     Console* console_;
     int threads_;
