@@ -45,7 +45,11 @@ std::map<int64_t, Segment> read_segments(const Settings& settings, Console& cons
     while (bed.next(line)) {
         if (line.empty()) continue;
         int64_t start = 0;
-        if (split_leading_fields(line, '\t', 3, columns) < 3 || !read_decimal(columns[1], start)) {
+        int64_t end = 0;
+        // Positions as numbers, 0 for an open side: a word, a negative or
+        // an overflowing one would silently open it.
+        if (split_leading_fields(line, '\t', 3, columns) < 3 || !read_decimal(columns[1], start) ||
+            !read_decimal(columns[2], end) || start < 0 || end < 0) {
             ++unusable_lines;
             continue;
         }
@@ -55,7 +59,7 @@ std::map<int64_t, Segment> read_segments(const Settings& settings, Console& cons
     unreadable = bed.unusable();
     if (unusable_lines > 0)
         console.warn(std::to_string(unusable_lines) + (unusable_lines == 1 ? " BED line was" : " BED lines were") +
-                     " skipped (fewer than 3 columns or no numeric start)");
+                     " skipped (fewer than 3 columns, or a start or end that is no position)");
     return segments;
 }
 
