@@ -291,6 +291,24 @@ public:
             return true;
         }
         iterator_ = bcf_itr_queryi(index_, tid, start > 0 ? start - 1 : 0, HTS_POS_MAX);
+        if (iterator_ && start > 0) {
+            // With no record from the start on, the chromosome is read from
+            // its beginning (the window skips its lines), as for an indexed
+            // VCF: the run then knows that the chromosome is in the file.
+            const int first = bcf_itr_next(file_, iterator_, record_);
+            if (first >= 0) {
+                if (vcf_format(header_, record_, &text_) < 0) {
+                    failed_ = true;
+                    error_ = "corrupt";
+                }
+            } else if (first == -1) {
+                hts_itr_destroy(iterator_);
+                iterator_ = bcf_itr_queryi(index_, tid, 0, HTS_POS_MAX);
+            } else {
+                failed_ = true;
+                error_ = "corrupt";
+            }
+        }
         if (!iterator_) at_end_ = true;
         return true;
     }

@@ -566,6 +566,16 @@ TEST(Bcf, GivesWhatItsVcfTextGives) {
                       .status,
                   0);
     EXPECT_EQ(read_file(dir.path() / "calls.bcf.chr1"), read_file(dir.path() / "text.vcf.chr1"));
+    // A start past the chromosome's last record: an empty window, not a
+    // chromosome missing from the file.
+    std::string consoles[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string input = i == 0 ? "text.vcf" : "calls.bcf";
+        consoles[i] = cli_test::mask_elapsed(
+            run(words_of("filter chr=chr1 start=999999999 output=past.vcf input=" + input), dir.path()).out);
+    }
+    EXPECT_EQ(consoles[1], consoles[0]);
+    EXPECT_EQ(consoles[1].find("is not in"), std::string::npos);
 }
 
 TEST(Bcf, AnythingElseIsNotAVcf) {
