@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -118,7 +119,7 @@ std::string shown(double value) {
 bool fits(const std::string& value, NumberKind kind, const std::string& read) {
     if (kind == NumberKind::Integer) {
         size_t i = 0;
-        while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
+        while (i < value.size() && std::isspace(static_cast<unsigned char>(value[i]))) ++i;
         if (i < value.size() && value[i] == '+') ++i;
         long long number = 0;
         const char* const end = value.data() + value.size();

@@ -273,7 +273,7 @@ void check_clean_run(const Settings& settings, Console& console, OutputSet& outp
     malformed.report(console);
     for (size_t i = 0; i < list.size(); ++i)
         for (const std::string& note : list[i]->notes()) console.warn(std::string(kStepWords[chosen[i]]) + ": " + note);
-    if (cohort && !settings.v_pop.empty())
+    if (cohort && !settings.v_pop.empty() && reader.column_header_seen())
         warn_population_match(populations, cohort->sample_names(), settings.v_input, console, true);
     // An input that gave no line at all leaves nothing behind.
     if (reader.unusable()) return;

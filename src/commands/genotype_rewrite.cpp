@@ -58,7 +58,9 @@ CallReading judge_values(const char* text, std::string_view column, const ValueS
         // first two pieces count.
         const Alleles alleles = split_alleles(gt, call_separator(gt));
         if (alleles.count < 2) return CallReading::SingleAllele;
-        if (alleles.count > 2) return CallReading::ManyAlleles;
+        // More than two alleles, whichever separators part them ("0|1/1").
+        if (alleles.count > 2 || std::count_if(gt.begin(), gt.end(), is_separator) > 1)
+            return CallReading::ManyAlleles;
         if (is_dot(alleles.first) || is_dot(alleles.second)) return CallReading::Unusable;
         call.first = alleles.first;
         call.second = alleles.second;

@@ -273,9 +273,10 @@ bool read_sample_columns(std::string_view samples, size_t count, size_t gt_at, G
                                        row.set(sample, missing);
                                    }) == count;
     }
+    // GT later in FORMAT, absent from a shorter column ("."): a missing call.
     return walk_sample_columns(start, end, count, gt_at, kNoSubfield,
                                [&](size_t sample, std::string_view gt, std::string_view) {
-                                   row.set(sample, dictionary.code(gt));
+                                   row.set(sample, dictionary.code(gt.empty() && gt_at > 0 ? "." : gt));
                                }) == count;
 }
 

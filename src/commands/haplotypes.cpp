@@ -37,9 +37,11 @@ uint16_t allele_code(std::string_view code, const std::vector<std::string>& alle
     if (value > alleles.size() || value > UINT16_MAX) return 0;
     const std::string& allele = alleles[value - 1];
     // No bases to write: "*" (a deletion told elsewhere), ".", and symbolic
-    // alleles ("<DEL>", breakends such as "G]17:198982]") keep the reference.
+    // alleles ("<DEL>", breakends such as "G]17:198982]", or single ones,
+    // "G." and ".A") keep the reference.
     if (allele == "*" || allele == "." || (!allele.empty() && allele[0] == '<') ||
-        allele.find_first_of("[]") != std::string::npos)
+        allele.find_first_of("[]") != std::string::npos ||
+        (allele.size() > 1 && (allele.front() == '.' || allele.back() == '.')))
         return 0;
     return static_cast<uint16_t>(value);
 }
@@ -399,7 +401,11 @@ void build_haplotype(std::string_view window_text, long long window_start, const
         uint16_t code = carried_code(variant, sample, haplotype);
         if (code == 0) continue;
         const long long position = static_cast<long long>(variant.position);
-        if (position < covered && position >= window_start) {
+        if (position < window_start) {  // before the window, whatever earlier indels did
+            not_applied[number] = 1;
+            continue;
+        }
+        if (position < covered) {
             if (not_applied[number] == 0) not_applied[number] = 2;
             continue;
         }

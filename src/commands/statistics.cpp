@@ -429,7 +429,7 @@ void check_statistics(const Settings& settings, Console& console, OutputSet& out
     report_absent_chromosome(reader, settings.v_chr, outcome.chromosomes, settings.v_input, console);
     report_step(step, console);
     // The population file against the samples met, as arlequin and genepop check it.
-    if (cohort && !settings.v_pop.empty())
+    if (cohort && !settings.v_pop.empty() && reader.column_header_seen())
         warn_population_match(populations, cohort->sample_names(), settings.v_input, console, true);
 
     console.say(2, "Loading and processing ... done");

@@ -35,14 +35,16 @@ struct Segment {
 };
 
 // Segments by their start; a later line with the same start replaces the
-// earlier one. `unreadable`: the BED gave no line at all.
-std::map<int64_t, Segment> read_segments(const Settings& settings, Console& console, bool& unreadable) {
+// earlier one. `unusable`: the BED gave no line at all, or lines none of
+// which is a segment (an empty file is no such failure).
+std::map<int64_t, Segment> read_segments(const Settings& settings, Console& console, bool& unusable) {
     std::map<int64_t, Segment> segments;
     long unusable_lines = 0;
     LineReader bed(settings.v_bed, settings.v_threads, nullptr, InputKind::Text);
     std::vector<std::string_view> columns;
     std::string_view line;
     while (bed.next(line)) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;
         int64_t start = 0;
         int64_t end = 0;
@@ -56,7 +58,7 @@ std::map<int64_t, Segment> read_segments(const Settings& settings, Console& cons
         segments[start] = {std::string(columns[0]), std::string(columns[1]), std::string(columns[2])};
     }
     report_unreadable_input(bed, settings.v_bed, console);
-    unreadable = bed.unusable();
+    unusable = bed.unusable() || (segments.empty() && unusable_lines > 0);
     if (unusable_lines > 0)
         console.warn(std::to_string(unusable_lines) + (unusable_lines == 1 ? " BED line was" : " BED lines were") +
                      " skipped (fewer than 3 columns, or a start or end that is no position)");
@@ -105,10 +107,13 @@ std::vector<std::string> transcript_outputs(const Settings& settings, const std:
 void check_transcript(const Settings& settings, Console& console, OutputSet& outputs) {
     console.title("transcript");
     console.say(2, "Loading BED file ...", Line::Open);
-    bool unreadable = false;
-    const std::map<int64_t, Segment> segments = read_segments(settings, console, unreadable);
+    bool unusable = false;
+    const std::map<int64_t, Segment> segments = read_segments(settings, console, unusable);
     // An input that cannot be used leaves any older output as it was.
-    if (unreadable) return;
+    if (unusable) {
+        console.fail();
+        return;
+    }
     console.say(2, "Loading BED file ... done");
 
     // Every segment's window and line filter, so that the reference and the

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "run/console.h"
@@ -78,8 +79,12 @@ void OutputFile::abandon_compressed() {
     // failed to write may never do: the handle is let go of unclosed (its
     // temporary is removed with the run's others) and kept where the end of
     // the process finds it.
+    static std::mutex lock;
     static std::vector<BGZF*> abandoned;
-    abandoned.push_back(compressed_);
+    {
+        std::lock_guard<std::mutex> held(lock);
+        abandoned.push_back(compressed_);
+    }
     compressed_ = nullptr;
     fd_ = -1;
 }

@@ -137,7 +137,7 @@ bool OutputSet::commit() {
             unregister_temporary(output.temporary);
             output.temporary.clear();
         }
-        if (written) mark_outputs_in_place();
+        if (written) mark_outputs_in_place(console_.status());
     }
     committed_ = true;
     return written;

@@ -18,6 +18,7 @@ char* temporaries[kSlots] = {};
 volatile sig_atomic_t holding = 0;
 volatile sig_atomic_t pending = 0;
 volatile sig_atomic_t in_place = 0;  // the outputs are renamed into place
+volatile sig_atomic_t in_place_status = 0;  // and the run would end with this
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -27,7 +28,7 @@ void remove_temporaries() {
 }
 
 extern "C" void on_signal(int number) {
-    if (in_place) return;
+    if (in_place) _exit(in_place_status);
     if (holding) {
         pending = number;
         return;
@@ -97,13 +98,17 @@ void unregister_temporary(const std::string& path) {
     }
 }
 
-void mark_outputs_in_place() { in_place = 1; }
+void mark_outputs_in_place(int status) {
+    in_place_status = status;
+    in_place = 1;
+}
 
 SignalHold::SignalHold() { holding = holding + 1; }
 
 SignalHold::~SignalHold() {
     holding = holding - 1;
-    if (holding == 0 && pending != 0 && !in_place) {
+    if (holding == 0 && pending != 0 && in_place) _exit(in_place_status);
+    if (holding == 0 && pending != 0) {
         remove_temporaries();
         _exit(128 + pending);
     }

@@ -18,12 +18,13 @@ void unregister_temporary(const std::string& path);
 
 // Once the outputs of the run are in place, what is left of it (its summary
 // lines) is no reason to report it interrupted: a signal from then on, or one
-// that waited for the renames, lets the run end as it would have.
-void mark_outputs_in_place();
+// that waited for the renames, ends the process at once with `status`, the
+// one the run would have ended with.
+void mark_outputs_in_place(int status);
 
 // While one lives, those signals wait: the outputs of a run are renamed into
 // place together. A signal that came meanwhile ends the process when the
-// last hold goes, unless the outputs were put in place meanwhile.
+// last hold goes (with the run's status if the outputs were put in place).
 class SignalHold {
 public:
     SignalHold();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -208,7 +209,10 @@ TEST(FailedWrite, KeepsTheOlderOutputAndPrintsNoSummary) {
             // htslib's compression threads lose a job of a write that failed
             // (a few bytes, at the end of the run): not a leak of alleq's to
             // report in the sanitizer build.
-            if (compressed) setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+            if (compressed) {
+                const char* options = std::getenv("ASAN_OPTIONS");
+                setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+            }
         });
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(cli_test::mask_elapsed(run.out),
@@ -230,6 +234,7 @@ TEST(FailedWrite, TranscriptKeepsTheOlderOutputWhenAnInputCannotBeUsed) {
         "bed=segments.bed input=folder",
         "bed=segments.bed input=hello.txt",
         "bed=far.bed",
+        "bed=words.bed",
     };
     for (const char* words : cases) {
         SCOPED_TRACE(words);
@@ -237,6 +242,7 @@ TEST(FailedWrite, TranscriptKeepsTheOlderOutputWhenAnInputCannotBeUsed) {
         fs::create_directory(dir.path() / "folder");
         std::ofstream(dir.path() / "hello.txt") << "hello\n";
         std::ofstream(dir.path() / "far.bed") << "chr1\t900000\t900100\n";
+        std::ofstream(dir.path() / "words.bed") << "track name=genes\nchr1 1 20\n";
         std::ofstream(dir.path() / "kept.fas") << "older\n";
         const cli_test::Output run = cli_test::run_alleq(
             ALLEQ_BINARY, words_of(std::string("transcript input=phased.vcf reference=reference.fa output=kept.fas ") + words),

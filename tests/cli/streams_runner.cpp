@@ -69,7 +69,7 @@ const WordCase kWords[] = {
     {"value_not_among_the_words", "checkad input=calls.vcf depth=reads",
      {"depth=reads is not a value of depth (dp or ad); depth stays dp"}},
     {"value_in_capitals", "evidence input=calls.vcf mincov=0 depth=AD haploid=Count", {}},
-    {"value_word_of_another_command", "fasta input=phased.vcf reference=reference.fa haploid=count unphased=hom",
+    {"value_word_of_another_command", "fasta input=phased.vcf reference=reference.fa chr=chr1 haploid=count unphased=hom",
      {"haploid=count is not an option of fasta; ignored",
       "unphased=hom is not a value of unphased (reference or homozygous); unphased stays reference"}},
 };

@@ -56,6 +56,8 @@ manual_options() {  # manual_options COMMAND
         }
         function show(name, description,   line) {
             gsub(/half the hardware threads/, "7", description)
+            # A name as wide as the column is parted from its description by a space.
+            if (length(name) >= 11) description = " " description
             line = sprintf("%-11s%s", name, description)
             if (length(line) > 75) line = substr(line, 1, 74)
             line = "     " line; sub(/ +$/, "", line); print line

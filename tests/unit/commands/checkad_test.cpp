@@ -49,6 +49,7 @@ TEST(Checkad, OneSampleColumnInColumnAndChangeLogOut) {
         {"0/0:5,0:5:15:0,15,100", "0/.:5,0:5:15:0,15,100", 1},          // homozygous reference, low depth
         {"1/2:0,3,17:20:99:300,0,200", "./2:0,3,17:20:99:300,0,200", 1},  // allele 1 takes the second AD value
         {"0/1/2:3,17,0:20:99:300,0,200", "0/1/2:3,17,0:20:99:300,0,200", 0},  // more than two alleles: as read
+        {"0|1/1:3,17,0:20:99:300,0,200", "0|1/1:3,17,0:20:99:300,0,200", 0},  // whichever separators part them
         {"0/1:0,0:0:99:300,0,200", "0/1:0,0:0:99:300,0,200", 0},        // 0/0: neither below nor above
         {"0/1:5,0:0:99:300,0,200", "0/.:5,0:0:99:300,0,200", 1},        // 5/0 is infinite
         {"1|1:0,20:20:60:600,60,0", "1|1:0,20:20:60:600,60,0", 0},      // unchanged call keeps its "|"

@@ -98,7 +98,8 @@ TEST_F(FastaTest, HaplotypesFromSmallCases) {
         {"no data line in the window", kReference, h + "chr1\t15\t.\tG\tC\t.\t.\t.\tGT\t1|1\t1|1\n", "", "2", "6",
          ">S1_h1\nCGTAC\n>S1_h2\nCGTAC\n>S2_h1\nCGTAC\n>S2_h2\nCGTAC\n", {no_variants}},
         {"symbolic alleles and breakends keep the reference bases", kReference,
-         h + "chr1\t3\t.\tG\t<DEL>\t.\t.\t.\tGT\t1|0\t0|0\nchr1\t6\t.\tC\tC]chr1:9]\t.\t.\t.\tGT\t0|1\t1|1\n", "",
+         h + "chr1\t3\t.\tG\t<DEL>\t.\t.\t.\tGT\t1|0\t0|0\nchr1\t6\t.\tC\tC]chr1:9]\t.\t.\t.\tGT\t0|1\t1|1\n"
+             "chr1\t7\t.\tG\tG.\t.\t.\t.\tGT\t1|1\t0|0\nchr1\t9\t.\tA\t.A\t.\t.\t.\tGT\t0|0\t1|0\n", "",
          "1", "10", ">S1_h1\nACGTACGTAC\n>S1_h2\nACGTACGTAC\n>S2_h1\nACGTACGTAC\n>S2_h2\nACGTACGTAC\n", {}},
         {"two lines at one POS: each haplotype takes the first it carries", kReference,
          h + "chr1\t5\t.\tA\tG\t.\t.\t.\tGT\t1|0\t1|0\nchr1\t5\t.\tA\tT\t.\t.\t.\tGT\t0|1\t1|0\n", "", "1", "10",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "commands/haplotypes.h"
@@ -123,6 +124,24 @@ TEST(FastaBuilder, VariantsInsideOrBeforeAnEarlierOneAreLeftOut) {
     haplo::build_haplotype("ACGTACGTAC", 1, table, {0, 1, 2, 3}, 0, 0, out, not_applied);
     EXPECT_EQ(out, "ACGCGTAG");
     EXPECT_EQ(not_applied, (std::vector<char>{0, 2, 0, 2}));
+
+    // Before the window (an unsorted file whose window starts at its first
+    // POS), even where an insertion before it moved the text on.
+    haplo::VariantTable later;
+    later.samples = {"S"};
+    for (const auto& [position, ref, allele] :
+         {std::tuple<int, const char*, const char*>{5, "A", "AGGGG"}, {3, "G", "C"}}) {
+        haplo::Variant variant;
+        variant.position = position;
+        variant.ref_length = std::string(ref).size();
+        variant.alleles = {allele};
+        variant.codes = {1, 0};
+        later.variants.push_back(variant);
+    }
+    std::vector<char> before(later.variants.size(), 0);
+    haplo::build_haplotype("ACGTAC", 5, later, {0, 1}, 0, 0, out, before);
+    EXPECT_EQ(out, "AGGGGCGTAC");
+    EXPECT_EQ(before, (std::vector<char>{0, 1}));
 
     // Past the end of the text after a deletion, or before the window.
     std::vector<char> flags(table.variants.size(), 0);
