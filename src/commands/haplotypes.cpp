@@ -163,6 +163,23 @@ private:
     long long most_;
 };
 
+// A sequence line's bases: spaces and tabs inside it are no bases (a
+// reference edited by hand), and would move every later position.
+void add_bases(WindowCollector& collector, const char* begin, const char* end) {
+    const size_t size = static_cast<size_t>(end - begin);
+    if (!std::memchr(begin, ' ', size) && !std::memchr(begin, '\t', size)) {
+        collector.add(begin, size);
+        return;
+    }
+    for (const char* at = begin; at < end;) {
+        const char* stop = at;
+        while (stop < end && *stop != ' ' && *stop != '\t') ++stop;
+        collector.add(at, static_cast<size_t>(stop - at));
+        at = stop;
+        while (at < end && (*at == ' ' || *at == '\t')) ++at;
+    }
+}
+
 }  // namespace
 
 PositionScan scan_positions(const std::string& vcf_path, int threads) {
@@ -244,7 +261,7 @@ ReferenceCut cut_reference(const std::string& path, int threads, const std::vect
                     --end;
                     if (!found) pending_cr = true;
                 }
-                collector.add(data + i, end - i);
+                add_bases(collector, data + i, data + end);
             }
             if (!found) break;
             i = stop + 1;

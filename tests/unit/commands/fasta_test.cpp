@@ -97,6 +97,11 @@ TEST_F(FastaTest, HaplotypesFromSmallCases) {
          ">S1_h1\nACGTACGTAC\n>S1_h2\nACGTTCGTAC\n>S2_h1\nACGTACGTAC\n>S2_h2\nACGTACGTAC\n", {}},
         {"no data line in the window", kReference, h + "chr1\t15\t.\tG\tC\t.\t.\t.\tGT\t1|1\t1|1\n", "", "2", "6",
          ">S1_h1\nCGTAC\n>S1_h2\nCGTAC\n>S2_h1\nCGTAC\n>S2_h2\nCGTAC\n", {no_variants}},
+        {"spaces and tabs inside reference lines are no bases", ">chr1\nACGT ACGT\nAC\tGTACGTACGT\n",
+         h + "chr1\t10\t.\tC\tT\t.\t.\t.\tGT\t1|0\t0|0\n", "", "1", "20",
+         ">S1_h1\nACGTACGTATGTACGTACGT\n>S1_h2\nACGTACGTACGTACGTACGT\n>S2_h1\nACGTACGTACGTACGTACGT\n>S2_h2\n"
+         "ACGTACGTACGTACGTACGT\n",
+         {}},
         {"symbolic alleles and breakends keep the reference bases", kReference,
          h + "chr1\t3\t.\tG\t<DEL>\t.\t.\t.\tGT\t1|0\t0|0\nchr1\t6\t.\tC\tC]chr1:9]\t.\t.\t.\tGT\t0|1\t1|1\n"
              "chr1\t7\t.\tG\tG.\t.\t.\t.\tGT\t1|1\t0|0\nchr1\t9\t.\tA\t.A\t.\t.\t.\tGT\t0|0\t1|0\n", "",
