@@ -246,7 +246,10 @@ public:
 
     // Reads the header; false (and a reason) when it cannot.
     bool prepare(int threads, std::string& reason) {
-        if (regular_) hts_set_threads(file_, static_cast<int>(pool_worker_count(threads)));
+        // Decompressed on this thread: with helper threads reading ahead, a
+        // file that breaks off fails as soon as one of them meets the break,
+        // and runs of the same file would keep different numbers of records.
+        (void)threads;
         header_ = bcf_hdr_read(file_);
         record_ = bcf_init();
         if (!header_ || !record_ || bcf_hdr_format(header_, 0, &text_) < 0) {

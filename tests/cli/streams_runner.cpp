@@ -578,6 +578,41 @@ TEST(Bcf, GivesWhatItsVcfTextGives) {
     EXPECT_EQ(consoles[1].find("is not in"), std::string::npos);
 }
 
+// A BCF that breaks off is read up to the break, the same records on every
+// run and with any number of threads (as the same bytes through a pipe are).
+TEST(Bcf, ABrokenFileGivesTheSameRecordsEveryRun) {
+    WorkDir dir("bcf_broken");
+    {
+        std::ofstream vcf(dir.path() / "many.vcf");
+        vcf << "##fileformat=VCFv4.2\n##contig=<ID=chr1>\n"
+               "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+               "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
+        for (int s = 0; s < 20; ++s) vcf << "\tS" << s;
+        vcf << "\n";
+        const char* const calls[] = {"0/0", "0/1", "1/1", "./."};
+        for (int i = 0; i < 6000; ++i) {
+            vcf << "chr1\t" << 100 + i << "\t.\tA\tG\t50\tPASS\t.\tGT";
+            for (int s = 0; s < 20; ++s) vcf << "\t" << calls[(i * 7 + s) % 4];
+            vcf << "\n";
+        }
+    }
+    const std::string make = "cd '" + dir.path().string() +
+                             "' && bcftools view --no-version -Ob -o many.bcf many.vcf"
+                             " && head -c $(( $(stat -c %s many.bcf) / 2 )) many.bcf > broken.bcf";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const cli_test::Output piped =
+        run(words_of("filter input=- output=piped.vcf --quiet"), dir.path(), (dir.path() / "broken.bcf").string());
+    EXPECT_EQ(piped.status, 1);
+    const std::string expected = read_file(dir.path() / "piped.vcf");
+    EXPECT_NE(expected.find("chr1\t100\t"), std::string::npos);
+    for (const char* threads : {"threads=1", "threads=2", "threads=1", "threads=2"}) {
+        const cli_test::Output from_file =
+            run(words_of(std::string("filter input=broken.bcf output=out.vcf --quiet ") + threads), dir.path());
+        EXPECT_EQ(from_file.status, 1) << threads;
+        EXPECT_EQ(read_file(dir.path() / "out.vcf"), expected) << threads;
+    }
+}
+
 TEST(Bcf, AnythingElseIsNotAVcf) {
     WorkDir dir("garbage");
     {
