@@ -114,6 +114,12 @@ void count_variant(std::string_view line, const StatisticsHeader& header, Varian
     result.counted = fields.size() > format_index;
     if (!result.counted) return;
     const std::string_view format = fields[format_index];
+    // A line that ends at FORMAT has no sample column: skipped as one with
+    // too few columns, not counted as a variant every sample left uncalled.
+    if (header.samples_named() > 0 && format.data() + format.size() == line.data() + line.size()) {
+        result.counted = false;
+        return;
+    }
 
     static constexpr std::string_view kKeys[2] = {"GT", "DP"};
     int key_at[2];

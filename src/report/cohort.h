@@ -107,6 +107,10 @@ struct Funnel {
         uint64_t variants_out = 0;
     };
     std::vector<Step> steps;
+    // Which of the steps with figures of their own ran: the others show none.
+    bool checkad = false;
+    bool checkpl = false;
+    bool evidence_ran = false;
     uint64_t masked_by_checkad = 0;
     uint64_t masked_by_checkpl = 0;
     struct Evidence {

@@ -176,10 +176,19 @@ void summary_section(std::string& out, const Cohort& cohort, const Summary& summ
                    count_text(step.variants_in > step.variants_out ? step.variants_in - step.variants_out : 0) +
                    "</td></tr>\n";
         out += "</tbody></table>\n";
-        table_head(out, {"Genotypes masked", "Genotypes"});
-        out += "<tr><td>by checkad</td><td>" + count_text(funnel->masked_by_checkad) + "</td></tr>\n";
-        out += "<tr><td>by checkpl</td><td>" + count_text(funnel->masked_by_checkpl) + "</td></tr>\n";
-        out += "</tbody></table>\n";
+        // Only the steps that ran have figures to show.
+        if (funnel->checkad || funnel->checkpl) {
+            table_head(out, {"Genotypes masked", "Genotypes"});
+            if (funnel->checkad)
+                out += "<tr><td>by checkad</td><td>" + count_text(funnel->masked_by_checkad) + "</td></tr>\n";
+            if (funnel->checkpl)
+                out += "<tr><td>by checkpl</td><td>" + count_text(funnel->masked_by_checkpl) + "</td></tr>\n";
+            out += "</tbody></table>\n";
+        }
+        if (!funnel->evidence_ran) {
+            out += "</section>\n";
+            return;
+        }
         const Funnel::Evidence& evidence = funnel->evidence;
         table_head(out, {"Evidence class", "Variants"});
         const std::pair<const char*, uint64_t> classes[] = {

@@ -236,6 +236,12 @@ TEST(Report, TheFunnelHoldsTheStepSummariesFigures) {
     EXPECT_EQ(row("Monomorphic \\(removed\\)").first, figure("Monomorphic for reference (removed)"));
     EXPECT_EQ(row("Rejected \\(removed\\)").first, figure("Rejected variants (removed)"));
     EXPECT_EQ(row("Singletons").first, figure("Number of Singletons"));
+    // A step that did not run has no figures on the page, not zeros.
+    ASSERT_EQ(run("clean input=cohort.vcf output=part.vcf steps=checkpl,statistics --quiet", dir.path()).status, 0);
+    const std::string part = read_file(dir.path() / "part.report.html");
+    EXPECT_NE(part.find("<tr><td>by checkpl</td>"), std::string::npos);
+    EXPECT_EQ(part.find("<tr><td>by checkad</td>"), std::string::npos);
+    EXPECT_EQ(part.find("Evidence class"), std::string::npos);
     // report=none writes none.
     ASSERT_EQ(run("clean input=cohort.vcf output=bare.vcf report=none --quiet", dir.path()).status, 0);
     EXPECT_FALSE(fs::exists(dir.path() / "bare.report.html"));
