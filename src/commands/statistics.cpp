@@ -7,11 +7,13 @@
 
 #include "commands/statistics.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -208,6 +210,12 @@ public:
         header->read = true;
         header->columns.assign(columns_.begin(), columns_.end());
         header->format_index = find_column_index(columns_, "FORMAT", headers_.back()->format_index);
+        // Counts go by sample name: columns that share one are one sample.
+        std::set<std::string_view> named;
+        for (size_t i = header->columns.size() - header->samples_named(); i < header->columns.size(); ++i)
+            if (!named.insert(header->columns[i]).second &&
+                std::find(repeated_names_.begin(), repeated_names_.end(), header->columns[i]) == repeated_names_.end())
+                repeated_names_.push_back(header->columns[i]);
         if (cohort_ && header->format_index >= 0) {
             const std::vector<std::string> samples(
                 header->columns.end() - static_cast<long>(header->samples_named()), header->columns.end());
@@ -353,6 +361,16 @@ public:
         console.say(indent, "Number of missing alleles: " + std::to_string(total_missing_));
     }
     const MalformedLines& malformed() const override { return malformed_; }
+    std::vector<std::string> notes() const override {
+        if (repeated_names_.empty()) return {};
+        std::string names;
+        for (size_t i = 0; i < repeated_names_.size() && i < 5; ++i) names += (i ? ", " : "") + repeated_names_[i];
+        if (repeated_names_.size() > 5) names += ", ...";
+        return {std::to_string(repeated_names_.size()) +
+                (repeated_names_.size() == 1 ? " sample name is given to more than one column"
+                                             : " sample names are given to more than one column") +
+                ", whose calls are counted as one sample's: " + names};
+    }
 
 private:
     RegionWindow window_;
@@ -374,6 +392,7 @@ private:
     ScratchFile& rows_;  // one row per counted variant, in input order
     MalformedLines malformed_;
     report::Cohort* cohort_;  // with a report
+    std::vector<std::string> repeated_names_;  // the reading turn's, read after the run
 };
 
 std::vector<HelpOption> help_statistics(const Settings& settings) {
