@@ -459,7 +459,9 @@ void read_genotype_table(const std::string& path, int threads, const RegionWindo
     if (!table.genotypes.seal()) table.unreadable = true;
     report_unreadable_input(reader, path, console);
     report_absent_chromosome(reader, window.chromosome(), outcome.chromosomes, path, console);
-    if (reader.failed() || !table.has_header) table.unreadable = true;
+    // An input that broke off gives the files of what was read (its warning
+    // fails the run); one that gave nothing, or no header, gives none.
+    if (reader.unusable() || !table.has_header) table.unreadable = true;
 }
 
 void read_genotype_table_by_position(const Settings& settings, GenotypeTable& table, Console& console,

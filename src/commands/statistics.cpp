@@ -445,7 +445,9 @@ void check_statistics(const Settings& settings, Console& console, OutputSet& out
     }
     const engine::Outcome outcome =
         run_steps({&step}, nullptr, settings.provenance, reader, engine_options(settings, engine::Progress::None), console);
-    if (reader.failed()) {
+    // An input that gave nothing writes nothing; one that broke off gives
+    // the report of what was read, with its warning and a failed run.
+    if (reader.unusable()) {
         report_error(reader, settings, console);
         report_step(step, console);
         return;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -611,6 +612,20 @@ TEST(Bcf, ABrokenFileGivesTheSameRecordsEveryRun) {
         EXPECT_EQ(from_file.status, 1) << threads;
         EXPECT_EQ(read_file(dir.path() / "out.vcf"), expected) << threads;
     }
+    // Every command writes what was read, with the warning and status 1.
+    long records = 0;
+    {
+        std::istringstream lines(expected);
+        for (std::string line; std::getline(lines, line);) records += !line.empty() && line[0] != '#';
+    }
+    for (const char* command : {"statistics", "haploview", "arlequin", "genepop"}) {
+        const cli_test::Output result =
+            run(words_of(std::string(command) + " input=broken.bcf output=" + command + ".out --quiet"), dir.path());
+        EXPECT_EQ(result.status, 1) << command;
+        EXPECT_FALSE(read_file(dir.path() / (std::string(command) + ".out")).empty()) << command;
+    }
+    EXPECT_NE(read_file(dir.path() / "statistics.out").find("Number of variants: " + std::to_string(records) + "\n"),
+              std::string::npos);
 }
 
 TEST(Bcf, AnythingElseIsNotAVcf) {
