@@ -56,7 +56,8 @@ private:
 // after the totals). Removed when it goes, and by the signals that end a run.
 class ScratchFile {
 public:
-    // Beside `output` ("-": in the current folder); check ok() before use.
+    // Beside `output`, or in the temporary folder when `output` is standard
+    // output or a device (/dev/null); check ok() before use.
     ScratchFile(const std::string& output, Console& console);
     ~ScratchFile();
     ScratchFile(const ScratchFile&) = delete;
