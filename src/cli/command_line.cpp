@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
-#include <charconv>
 #include <cstring>
 #include <ctime>
 
@@ -118,13 +116,8 @@ std::string shown(double value) {
 // "inf", is no threshold a person types on purpose ("nan" turns a test off).
 bool fits(const std::string& value, NumberKind kind, const std::string& read) {
     if (kind == NumberKind::Integer) {
-        size_t i = 0;
-        while (i < value.size() && std::isspace(static_cast<unsigned char>(value[i]))) ++i;
-        if (i < value.size() && value[i] == '+') ++i;
-        long long number = 0;
-        const char* const end = value.data() + value.size();
-        const auto [stop, error] = std::from_chars(value.data() + i, end, number);
-        return error == std::errc() && stop == end && std::to_string(number) == read;
+        int64_t number = 0;  // false past 64 bits
+        return read_int64(value, number) && std::to_string(number) == read;
     }
     for (char c : value) {
         const char lower = static_cast<char>(c | 0x20);

@@ -1,5 +1,6 @@
 #include "cli/manual.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,9 +73,7 @@ void command_section(std::ostream& page, const Command& command) {
         std::string description = replaced(option.description, std::to_string(kThreadsStandIn), kThreadsInWords);
         // A name wider than the help screen's column pushes its description
         // on by a space, which roff would take for an indent.
-        description.erase(0, description.find_first_not_of(' ') == std::string::npos
-                                 ? description.size()
-                                 : description.find_first_not_of(' '));
+        description.erase(0, std::min(description.find_first_not_of(' '), description.size()));
         const std::string text = description.empty() ? "\\&" : roff_text(description);
         if (option.name.empty()) {
             page << (description.empty() ? ".sp\n" : ".br\n" + text + "\n");

@@ -59,8 +59,7 @@ CallReading judge_values(const char* text, std::string_view column, const ValueS
         const Alleles alleles = split_alleles(gt, call_separator(gt));
         if (alleles.count < 2) return CallReading::SingleAllele;
         // More than two alleles, whichever separators part them ("0|1/1").
-        if (alleles.count > 2 || std::count_if(gt.begin(), gt.end(), is_separator) > 1)
-            return CallReading::ManyAlleles;
+        if (std::count_if(gt.begin(), gt.end(), is_separator) > 1) return CallReading::ManyAlleles;
         if (is_dot(alleles.first) || is_dot(alleles.second)) return CallReading::Unusable;
         call.first = alleles.first;
         call.second = alleles.second;

@@ -45,9 +45,8 @@ bool find_keys(std::string_view format, FormatKeys& keys, bool dp_needed = true)
 
 // What reading one sample column found: a call to judge, one that cannot be
 // judged (missing or "." values, a single AD value), or a call of a single
-// allele (not "."), which is not judged either.
-// A call of one allele, or of more than two (polyploid), is left as it is:
-// the checks judge a pair of alleles.
+// allele (not ".") or of more than two (polyploid), which is not judged
+// either: the checks judge a pair of alleles.
 enum class CallReading { Judged, Unusable, SingleAllele, ManyAlleles };
 
 // Reads one sample column into `call`.

@@ -259,24 +259,24 @@ size_t genotype_position(std::string_view format) {
 }
 
 // Reads the genotype of every sample column from `samples` (the line from the
-// first sample column on) into `row`, from FORMAT position `gt_at` (without
-// one, every call is "."); false when the line has too few columns.
+// first sample column on) into `row`, from FORMAT position `gt_at`; false
+// when the line has too few columns.
 bool read_sample_columns(std::string_view samples, size_t count, size_t gt_at, GenotypeDictionary& dictionary,
                          GenotypeMatrix::Row row) {
     // The walk starts at the tab before the first sample column.
     const char* const start = samples.data() - 1;
     const char* const end = samples.data() + samples.size();
-    if (gt_at == kNoSubfield) {
-        const uint16_t missing = dictionary.code(".");
-        return walk_sample_columns(start, end, count, kNoSubfield, kNoSubfield,
-                                   [&](size_t sample, std::string_view, std::string_view) {
-                                       row.set(sample, missing);
+    if (gt_at == 0)
+        return walk_sample_columns(start, end, count, 0, kNoSubfield,
+                                   [&](size_t sample, std::string_view gt, std::string_view) {
+                                       row.set(sample, dictionary.code(gt));
                                    }) == count;
-    }
-    // GT later in FORMAT, absent from a shorter column ("."): a missing call.
+    // GT later in FORMAT, or in none (kNoSubfield): a column without it
+    // (".", or one cut short) holds a missing call.
+    const uint16_t missing = dictionary.code(".");
     return walk_sample_columns(start, end, count, gt_at, kNoSubfield,
                                [&](size_t sample, std::string_view gt, std::string_view) {
-                                   row.set(sample, dictionary.code(gt.empty() && gt_at > 0 ? "." : gt));
+                                   row.set(sample, gt.empty() ? missing : dictionary.code(gt));
                                }) == count;
 }
 

@@ -205,7 +205,7 @@ public:
 
     void read_header(std::string_view line) override {
         if (classify_line(line) != LineKind::ColumnHeader) return;
-        split_fields(without_carriage_return(line), '\t', columns_);
+        split_fields(line, '\t', columns_);
         auto header = std::make_unique<StatisticsHeader>();
         header->read = true;
         header->columns.assign(columns_.begin(), columns_.end());

@@ -140,7 +140,7 @@ void check_transcript(const Settings& settings, Console& console, OutputSet& out
         LineReader reader(settings.v_input, settings.v_threads);
         table = haplo::read_variants(reader, filters, malformed, settings.unphased == "homozygous");
         report_unreadable_input(reader, settings.v_input, console);
-        if (reader.unusable() || (reader.is_open() && reader.expects_vcf() && !reader.column_header_seen())) return;
+        if (reader.unusable() || reader.not_a_vcf()) return;
         malformed.report(console);
         not_applied.assign(table.variants.size(), 0);
     }

@@ -245,11 +245,10 @@ public:
     }
 
     // Reads the header; false (and a reason) when it cannot.
-    bool prepare(int threads, std::string& reason) {
+    bool prepare(std::string& reason) {
         // Decompressed on this thread: with helper threads reading ahead, a
         // file that breaks off fails as soon as one of them meets the break,
         // and runs of the same file would keep different numbers of records.
-        (void)threads;
         header_ = bcf_hdr_read(file_);
         record_ = bcf_init();
         if (!header_ || !record_ || bcf_hdr_format(header_, 0, &text_) < 0) {
@@ -415,7 +414,7 @@ std::unique_ptr<ByteSource> open_input_source(const std::string& path, int threa
             return nullptr;
         }
         auto source = std::make_unique<BcfSource>(path, opened, regular);
-        if (!source->prepare(threads, reason)) return nullptr;
+        if (!source->prepare(reason)) return nullptr;
         return source;
     }
     const char* not_text = kind == InputKind::Vcf ? "not a VCF" : "not text";

@@ -312,7 +312,7 @@ void report_unreadable_input(const LineReader& reader, const std::string& path, 
         console.fail();
         return;
     }
-    if (reader.is_open() && reader.expects_vcf() && !reader.column_header_seen()) {
+    if (reader.not_a_vcf()) {
         console.warn("No column header line in " + path + ": not a VCF");
         console.fail();
     }

@@ -81,6 +81,8 @@ public:
     // A VCF has a column header line ("#C..."); text without one is not a VCF.
     bool expects_vcf() const { return kind_ == InputKind::Vcf; }
     bool column_header_seen() const { return column_header_seen_; }
+    // Read as a VCF, and no column header line in it: not a VCF.
+    bool not_a_vcf() const { return is_open() && expects_vcf() && !column_header_seen_; }
 
 private:
     enum class Phase { Scan, Header, Pending, Body, Done };
