@@ -265,9 +265,10 @@ void check_clean_run(const Settings& settings, Console& console, OutputSet& outp
     const RegionWindow window(settings.v_chr, settings.vstart, settings.vend);
     LineReader reader(settings.v_input, settings.v_threads, &window);
     std::vector<engine::StepChain::Flow> flow;
-    const engine::Outcome outcome = run_steps(list, files.vcf, settings.provenance, reader,
-                                              engine_options(settings, engine::Progress::BeforeCounting), console,
-                                              &flow);
+    engine::Options options = engine_options(settings, engine::Progress::BeforeCounting);
+    // The report's sums are merged once per stretch and sample column (statistics does the same).
+    if (cohort) options.min_lines = 64;
+    const engine::Outcome outcome = run_steps(list, files.vcf, settings.provenance, reader, options, console, &flow);
     report_unreadable_input(reader, settings.v_input, console);
     report_absent_chromosome(reader, settings.v_chr, outcome.chromosomes, settings.v_input, console);
     // A line one step could not use goes no further: each is counted once.

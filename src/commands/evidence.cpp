@@ -16,22 +16,11 @@
 #include "text/fields.h"
 #include "text/genotype.h"
 #include "text/numbers.h"
+#include "text/sample_columns.h"
 
 namespace {
 
 // ---------------------------------------------------------------- one variant
-
-// Bytes that end a subfield scan: ":", tab, and the NUL or line end after
-// the text.
-struct StopTable {
-    bool stop[256] = {};
-    StopTable() {
-        stop[static_cast<unsigned char>(':')] = stop[static_cast<unsigned char>('\t')] = true;
-        stop[0] = stop[static_cast<unsigned char>('\n')] = true;
-    }
-};
-const StopTable kStopTable;
-const bool* const kStops = kStopTable.stop;
 
 inline bool is_text(std::string_view text, char only) { return text.size() == 1 && text[0] == only; }
 inline bool no_value(std::string_view text) { return text.empty() || is_dot(text); }
@@ -258,36 +247,16 @@ void tally_sample(std::string_view gt, std::string_view ad, std::string_view dp,
 }
 
 // Walks the sample columns (the columns after FORMAT, at most `samples` of
-// them: one beyond the header's names is no sample, to the line's end, which
-// a NUL follows) and tallies each one's GT, AD and DP; subfields past a
-// column's end are empty.
+// them: one beyond the header's names is no sample) and tallies each one's
+// GT, AD and DP; subfields past a column's end are empty.
 void tally_samples(const char* cursor, const char* line_end, int samples, const EvidenceKeys& keys,
                    const EvidenceRules& rules, AlleleTally& tally) {
-    const int last_key = keys.last();
-    for (int column = 0; cursor < line_end && column < samples; ++column) {
-        ++cursor;  // the tab that ends the previous column
-        std::string_view gt, ad, dp;
-        int index = 0;
-        const char* field = cursor;
-        for (;; ++cursor) {
-            // The line's text ends with a NUL or a line end, so the scan needs no bound check.
-            while (!kStops[static_cast<unsigned char>(*cursor)]) ++cursor;
-            const char c = cursor < line_end ? *cursor : '\t';
-            if (c != ':' && c != '\t') continue;  // a NUL or a line end inside the line
-            const std::string_view value(field, static_cast<size_t>(cursor - field));
-            if (index == keys.gt) gt = value;
-            if (index == keys.ad) ad = value;
-            if (index == keys.dp) dp = value;
-            if (c == '\t') break;
-            if (++index > last_key) {
-                const void* tab = std::memchr(cursor, '\t', static_cast<size_t>(line_end - cursor));
-                cursor = tab ? static_cast<const char*>(tab) : line_end;
-                break;
-            }
-            field = cursor + 1;
-        }
-        tally_sample(gt, ad, dp, rules, tally);
-    }
+    auto position = [](int key) { return key >= 0 ? static_cast<size_t>(key) : kNoSubfield; };
+    const std::array<size_t, 3> wanted = {position(keys.gt), position(keys.ad), position(keys.dp)};
+    walk_sample_subfields(cursor, line_end, static_cast<size_t>(std::max(samples, 0)), wanted,
+                          [&](size_t, const std::array<std::string_view, 3>& values) {
+                              tally_sample(values[0], values[1], values[2], rules, tally);
+                          });
 }
 
 // The share of `count` alleles over the allele slots of the variant: two per

@@ -443,8 +443,11 @@ void check_statistics(const Settings& settings, Console& console, OutputSet& out
         report_error(reader, settings, console);
         return;
     }
-    const engine::Outcome outcome =
-        run_steps({&step}, nullptr, settings.provenance, reader, engine_options(settings, engine::Progress::None), console);
+    engine::Options options = engine_options(settings, engine::Progress::None);
+    // A stretch's report sums are merged once per sample column: stretches
+    // of many lines keep that small beside the lines' own work.
+    if (cohort) options.min_lines = 64;
+    const engine::Outcome outcome = run_steps({&step}, nullptr, settings.provenance, reader, options, console);
     // An input that gave nothing writes nothing; one that broke off gives
     // the report of what was read, with its warning and a failed run.
     if (reader.unusable()) {

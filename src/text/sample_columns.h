@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -167,6 +169,92 @@ size_t walk_sample_columns(const char* cursor, const char* end, size_t limit, si
             begin = cursor;
         }
         visit(column++, first, second);
+        if (!column_end && cursor < end && *cursor != '\t') {
+            const void* tab = std::memchr(cursor, '\t', static_cast<size_t>(end - cursor));
+            cursor = tab ? static_cast<const char*>(tab) : end;
+        }
+    }
+    return column;
+}
+
+// Visits the sample columns as walk_sample_columns does, for any number of
+// subfields: visit(column, values) gets in values[k] the subfield at FORMAT
+// position wanted[k] (kNoSubfield: not looked for), empty when the column
+// lacks it. Where 32 bytes remain, one pass of vector compares finds the
+// subfields that end among them.
+template <size_t N, class Visit>
+size_t walk_sample_subfields(const char* cursor, const char* end, size_t limit, const std::array<size_t, N>& wanted,
+                             Visit&& visit) {
+    size_t last_needed = 0;
+    bool any = false;
+    for (const size_t at : wanted)
+        if (at != kNoSubfield) {
+            any = true;
+            if (at > last_needed) last_needed = at;
+        }
+    // Per FORMAT position up to the last one wanted: which value it fills
+    // (N: none). A position wanted twice fills only its first value.
+    constexpr size_t kSlots = 16;
+    uint8_t value_of[kSlots];
+    const bool mapped = last_needed < kSlots;
+    if (mapped) {
+        std::fill(value_of, value_of + kSlots, static_cast<uint8_t>(N));
+        for (size_t k = N; k-- > 0;)
+            if (wanted[k] != kNoSubfield) value_of[wanted[k]] = static_cast<uint8_t>(k);
+    }
+    std::array<std::string_view, N> values;
+    std::array<std::string_view, N + 1> slots;  // values, then one that takes what is not wanted
+    auto take = [&](size_t subfield, const char* begin, const char* stop) {
+        const std::string_view value(begin, static_cast<size_t>(stop - begin));
+        if (mapped) {
+            slots[value_of[subfield]] = value;
+            return;
+        }
+        for (size_t k = 0; k < N; ++k)
+            if (wanted[k] == subfield) slots[k] = value;
+    };
+    size_t column = 0;
+    while (cursor < end && column < limit) {
+        ++cursor;  // the tab before this sample column
+        slots.fill(std::string_view());
+        size_t subfield = 0;  // the subfield that starts at `begin`
+        const char* begin = cursor;
+        bool done = !any;          // every subfield wanted is read
+        bool column_end = false;   // `cursor` is at the column's end
+#if defined(__SSE2__)
+        if (!done && end - cursor >= 32) {
+            const uint32_t tabs = sample_columns_detail::byte_mask(cursor, '\t');
+            uint32_t ends = sample_columns_detail::byte_mask(cursor, ':') | tabs;
+            // Only the ends up to the column's own tab count.
+            if (tabs != 0) ends &= static_cast<uint32_t>((uint64_t{tabs & (0u - tabs)} << 1) - 1);
+            const char* const base = cursor;
+            for (uint32_t rest = ends; rest != 0; rest &= rest - 1) {
+                const char* const stop = base + __builtin_ctz(rest);
+                take(subfield, begin, stop);
+                if (subfield == last_needed || *stop == '\t') {
+                    done = true;
+                    // The column's tab, when it lies among these bytes.
+                    column_end = tabs != 0;
+                    cursor = column_end ? base + __builtin_ctz(tabs) : stop;
+                    break;
+                }
+                ++subfield;
+                begin = stop + 1;
+            }
+            // Otherwise the column goes on past these bytes: read on from `begin`.
+            if (!done) cursor = begin;
+        }
+#endif
+        while (!done) {
+            while (cursor < end && *cursor != ':' && *cursor != '\t') ++cursor;
+            take(subfield, begin, cursor);
+            if (subfield == last_needed || cursor == end || *cursor == '\t') break;
+            ++cursor;
+            ++subfield;
+            begin = cursor;
+        }
+        std::copy(slots.begin(), slots.begin() + N, values.begin());
+        visit(column++, values);
         if (!column_end && cursor < end && *cursor != '\t') {
             const void* tab = std::memchr(cursor, '\t', static_cast<size_t>(end - cursor));
             cursor = tab ? static_cast<const char*>(tab) : end;

@@ -40,6 +40,19 @@ Seen cut(const std::string& columns, size_t limit, size_t first_at, size_t secon
     return seen;
 }
 
+// The same for any number of positions: per column, its subfields at `wanted`.
+std::vector<std::vector<std::string>> cut_all(const std::string& columns, size_t limit,
+                                              const std::vector<size_t>& wanted) {
+    std::vector<std::vector<std::string>> seen;
+    for (size_t k = 0; k < wanted.size(); ++k) {
+        const Seen one = cut(columns, limit, wanted[k], kNoSubfield);
+        seen.resize(one.first.size());
+        for (size_t c = 0; c < one.first.size(); ++c)
+            seen[c].push_back(wanted[k] == kNoSubfield ? std::string() : one.first[c]);
+    }
+    return seen;
+}
+
 Seen walk(const std::string& columns, size_t limit, size_t first_at, size_t second_at) {
     // The walk starts at the tab before the first column, as after FORMAT.
     const std::string line = "GT:DP\t" + columns;
@@ -60,7 +73,7 @@ std::string repeat(const std::string& column, size_t count) {
     return columns;
 }
 
-TEST(SampleColumns, EveryColumnAndItsSubfieldsWhateverTheirLengths) {
+std::vector<std::string> test_lines() {
     const std::string long_column = "0/1:" + std::string(70, '9') + ":12";
     const std::string long_gt = std::string(20, '1') + "/0:3";
     const std::vector<std::string> lines = {
@@ -70,13 +83,18 @@ TEST(SampleColumns, EveryColumnAndItsSubfieldsWhateverTheirLengths) {
         repeat("0|1:3", 33) + "\t" + long_column + "\t" + repeat("1/1:4", 30),
         repeat("./.", 20) + "\t" + long_gt + "\t" + repeat(".:.", 25),
         repeat("", 70),                                        // empty columns
+        repeat("0/1\t0/1:5\t0/1:5:6\t1/1::\t0/1:5:6:7:8", 12),     // a subfield in one column, not the next
         repeat("0/0:1", 10) + "\t" + std::string(64, 'x'),     // a last column without ':'
         repeat("0/0:1", 11) + "\t" + std::string(63, 'y') + "\t0/1",  // a tab at the window's edge
         std::string(64, 'z'),
         // GTs that look like the usual one, one digit each side, and are not
         repeat("0/1\t10/1:3\t0/10:3\t0/1/2:3\t0/:3\t0/1x:3\ta/b:1\t:0/1\t0|9\t9/9:\t0/\t0:1/1\t0/1:", 6),
     };
-    for (const std::string& line : lines)
+    return lines;
+}
+
+TEST(SampleColumns, EveryColumnAndItsSubfieldsWhateverTheirLengths) {
+    for (const std::string& line : test_lines())
         for (size_t first_at : {size_t{0}, size_t{2}})
             for (size_t second_at : {kNoSubfield, size_t{1}, size_t{2}, size_t{4}})
                 for (size_t limit : {size_t{1}, size_t{7}, size_t{1000}}) {
@@ -87,6 +105,28 @@ TEST(SampleColumns, EveryColumnAndItsSubfieldsWhateverTheirLengths) {
                     EXPECT_EQ(seen.first, expected.first);
                     EXPECT_EQ(seen.second, expected.second);
                 }
+}
+
+// Any number of subfields, as evidence reads GT, AD and DP wherever FORMAT puts them.
+TEST(SampleColumns, AnySubfieldsInAnyOrder) {
+    const std::vector<std::vector<size_t>> positions = {
+        {0, 1, 2}, {2, 1, 0}, {0, 1, kNoSubfield}, {4, 0, 3}, {kNoSubfield, kNoSubfield, kNoSubfield}};
+    for (const std::string& columns : test_lines())
+        for (const std::vector<size_t>& wanted : positions)
+            for (size_t limit : {size_t{1}, size_t{1000}}) {
+                SCOPED_TRACE(columns.substr(0, 40) + " limit " + std::to_string(limit));
+                const std::string line = "GT:DP\t" + columns;
+                std::vector<std::vector<std::string>> seen;
+                const std::array<size_t, 3> at = {wanted[0], wanted[1], wanted[2]};
+                const size_t visited = walk_sample_subfields(
+                    line.data() + 5, line.data() + line.size(), limit, at,
+                    [&](size_t column, const std::array<std::string_view, 3>& values) {
+                        EXPECT_EQ(column, seen.size());
+                        seen.push_back({std::string(values[0]), std::string(values[1]), std::string(values[2])});
+                    });
+                EXPECT_EQ(visited, seen.size());
+                EXPECT_EQ(seen, cut_all(columns, limit, wanted));
+            }
 }
 
 }  // namespace
