@@ -265,17 +265,30 @@ private:
         return Turn::Read;
     }
 
-    // Once, from the first block: blocks large enough for `min_lines` lines
-    // of its length (long lines, many samples), up to 16 MB.
+    // Once, from the first block that holds data lines: blocks large enough
+    // for `min_lines` lines of their length (long lines, many samples), up
+    // to 16 MB. Header lines are left out of the length: a reference's
+    // thousands of contig lines would hide it.
     void size_blocks(const Buffer& buffer) {
-        sized_ = true;
-        if (options_.min_lines == 0 || buffer.size == 0) return;
+        if (options_.min_lines == 0 || buffer.size == 0) {
+            sized_ = true;
+            return;
+        }
         size_t lines = 0;
-        for (const char* at = buffer.bytes.data(); (at = static_cast<const char*>(std::memchr(
-                                                        at, '\n', buffer.bytes.data() + buffer.size - at)));
-             ++at)
-            ++lines;
-        const size_t wanted = buffer.size / std::max<size_t>(lines, 1) * options_.min_lines;
+        size_t bytes = 0;
+        const char* const end = buffer.bytes.data() + buffer.size;
+        for (const char* at = buffer.bytes.data(); at < end;) {
+            const char* newline = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+            const char* next = newline ? newline + 1 : end;
+            if (*at != '#') {
+                ++lines;
+                bytes += static_cast<size_t>(next - at);
+            }
+            at = next;
+        }
+        if (lines == 0) return;  // a block of header lines alone: the next one tells
+        sized_ = true;
+        const size_t wanted = bytes / lines * options_.min_lines;
         block_size_ = std::min(std::max(block_size_, wanted), size_t{16} << 20);
     }
 
