@@ -782,8 +782,10 @@ void check_variants(const Settings& settings, Console& console, OutputSet& outpu
     const engine::Outcome outcome = run_steps({&step}, &outputs.file(kMain), settings.provenance, reader,
                                               engine_options(settings, engine::Progress::AfterCounting), console);
     if (reader.unusable()) {
+        // "error", and why among the warnings, as statistics gives them.
         console.raw("error");
         console.fail();
+        report_unreadable_input(reader, settings.v_input, console);
         return;
     }
     report_unreadable_input(reader, settings.v_input, console);

@@ -34,10 +34,6 @@ void check_fasta(const Settings& settings, Console& console, OutputSet& outputs)
     if (start_bound == 0 || end_bound == 0) scan = haplo::scan_positions(settings.v_input, settings.v_threads);
     const haplo::Window window = haplo::resolve_window(start_bound, end_bound, scan);
 
-    console.say(2, "Loading reference ...", Line::Open);
-    const haplo::ReferenceCut cut = haplo::cut_reference(settings.v_reference, settings.v_threads, {window});
-    haplo::warn_unreadable_reference(cut, settings.v_reference, console);
-
     haplo::VariantTable table;
     std::vector<char> not_applied;
     auto load = [&]() -> const haplo::VariantTable& {
@@ -50,6 +46,15 @@ void check_fasta(const Settings& settings, Console& console, OutputSet& outputs)
         not_applied.assign(table.variants.size(), 0);
         return table;
     };
+    // An open window comes from the input: when that cannot be read, the
+    // input is the fault, not the reference.
+    if (scan.unusable) {
+        load();
+        return;
+    }
+    console.say(2, "Loading reference ...", Line::Open);
+    const haplo::ReferenceCut cut = haplo::cut_reference(settings.v_reference, settings.v_threads, {window});
+    haplo::warn_unreadable_reference(cut, settings.v_reference, console);
     if (haplo::check_haplotypes(console, cut.usable[0], load, 0)) {
         console.say(2, "Creating fasta file ...", Line::Open);
         OutputFile& output = outputs.file(0);

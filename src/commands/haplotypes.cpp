@@ -195,6 +195,7 @@ PositionScan scan_positions(const std::string& vcf_path, int threads) {
         scan.last = std::max(scan.last, position);
         scan.any = true;
     }
+    scan.unusable = reader.unusable() || reader.not_a_vcf();
     return scan;
 }
 

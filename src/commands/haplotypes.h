@@ -31,6 +31,7 @@ struct PositionScan {
     bool any = false;
     int64_t first = 0;
     int64_t last = 0;
+    bool unusable = false;  // the input could not be read as a VCF
 };
 PositionScan scan_positions(const std::string& vcf_path, int threads);
 

@@ -27,8 +27,14 @@ void remove_temporaries() {
         if (path) ::unlink(path);
 }
 
+// Once the outputs are in place, only scratch files are left registered.
+[[noreturn]] void end_in_place() {
+    remove_temporaries();
+    _exit(in_place_status);
+}
+
 extern "C" void on_signal(int number) {
-    if (in_place) _exit(in_place_status);
+    if (in_place) end_in_place();
     if (holding) {
         pending = number;
         return;
@@ -107,7 +113,7 @@ SignalHold::SignalHold() { holding = holding + 1; }
 
 SignalHold::~SignalHold() {
     holding = holding - 1;
-    if (holding == 0 && pending != 0 && in_place) _exit(in_place_status);
+    if (holding == 0 && pending != 0 && in_place) end_in_place();
     if (holding == 0 && pending != 0) {
         remove_temporaries();
         _exit(128 + pending);

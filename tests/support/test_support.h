@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/console.h"
 
@@ -47,6 +49,13 @@ public:
     ScratchDir& operator=(const ScratchDir&) = delete;
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    // The names of the folder's entries, sorted (hidden ones included).
+    std::vector<std::string> list() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     // Writes `text` to the file `name` of the folder and returns its path.
     std::string write(const std::string& name, std::string_view text) const {
         write_file(path(name), text);

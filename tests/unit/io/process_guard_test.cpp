@@ -32,6 +32,7 @@ int status_of_child(Body body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Either way, a scratch file the run still holds is removed.
 TEST(SignalHold, ASignalDuringTheRenamesEndsTheRunOnlyBeforeTheOutputsAreInPlace) {
     for (const bool commit : {false, true}) {
         SCOPED_TRACE(commit ? "committed" : "not committed");
@@ -43,6 +44,10 @@ TEST(SignalHold, ASignalDuringTheRenamesEndsTheRunOnlyBeforeTheOutputsAreInPlace
             OutputSet set({path}, 1, console);
             if (!set.create()) ::_exit(3);
             set.file(0).write("newer\n");
+            // Never destroyed: the child ends in the handler.
+            ScratchFile* rows = new ScratchFile(path, console);
+            if (!rows->ok()) ::_exit(5);
+            rows->write("rows\n");
             // The signal comes while a hold lasts, as it would during the renames.
             SignalHold hold;
             ::raise(SIGINT);
@@ -50,6 +55,7 @@ TEST(SignalHold, ASignalDuringTheRenamesEndsTheRunOnlyBeforeTheOutputsAreInPlace
         });
         EXPECT_EQ(status, commit ? 0 : 128 + SIGINT);
         EXPECT_EQ(read_file(path), commit ? "newer\n" : "older\n");
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"out.txt"});
     }
 }
 
