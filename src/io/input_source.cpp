@@ -283,35 +283,42 @@ public:
     }
 
     bool restrict_to(const std::string& chromosome, int64_t start) override {
-        if (!regular_ || taken_ > 0) return false;
+        if (!regular_ || taken_ > 0 || file_->format.compression != bgzf) return false;
         index_ = bcf_index_load3(path_.c_str(), nullptr, HTS_IDX_SILENT_FAIL);
         if (!index_) return false;
+        const int64_t after_header = bgzf_tell(file_->fp.bgzf);
         const int tid = bcf_hdr_name2id(header_, chromosome.c_str());
-        // A chromosome the header does not know has no record.
-        if (tid < 0) {
-            at_end_ = true;
-            return true;
-        }
-        iterator_ = bcf_itr_queryi(index_, tid, start > 0 ? start - 1 : 0, HTS_POS_MAX);
-        if (iterator_ && start > 0) {
+        int first = -1;  // the first record's outcome: -1 none
+        if (tid >= 0) {
+            iterator_ = bcf_itr_queryi(index_, tid, start > 0 ? start - 1 : 0, HTS_POS_MAX);
+            first = iterator_ ? bcf_itr_next(file_, iterator_, record_) : -1;
             // With no record from the start on, the chromosome is read from
             // its beginning (the window skips its lines), as for an indexed
             // VCF: the run then knows that the chromosome is in the file.
-            const int first = bcf_itr_next(file_, iterator_, record_);
-            if (first >= 0) {
-                if (vcf_format(header_, record_, &text_) < 0) {
-                    failed_ = true;
-                    error_ = "corrupt";
-                }
-            } else if (first == -1) {
-                hts_itr_destroy(iterator_);
+            if (first == -1 && start > 0) {
+                if (iterator_) hts_itr_destroy(iterator_);
                 iterator_ = bcf_itr_queryi(index_, tid, 0, HTS_POS_MAX);
-            } else {
+                first = iterator_ ? bcf_itr_next(file_, iterator_, record_) : -1;
+            }
+        }
+        if (first == -1) {
+            // A chromosome without a record is read as without the index:
+            // the whole file, every line of which the window skips, so that
+            // what the run tells of the file is the same.
+            if (iterator_) hts_itr_destroy(iterator_);
+            iterator_ = nullptr;
+            hts_idx_destroy(index_);
+            index_ = nullptr;
+            if (bgzf_seek(file_->fp.bgzf, after_header, SEEK_SET) < 0) {
                 failed_ = true;
                 error_ = "corrupt";
             }
+            return false;
         }
-        if (!iterator_) at_end_ = true;
+        if (first < -1 || vcf_format(header_, record_, &text_) < 0) {
+            failed_ = true;
+            error_ = "corrupt";
+        }
         return true;
     }
 

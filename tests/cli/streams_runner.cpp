@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -577,6 +576,15 @@ TEST(Bcf, GivesWhatItsVcfTextGives) {
     }
     EXPECT_EQ(consoles[1], consoles[0]);
     EXPECT_EQ(consoles[1].find("is not in"), std::string::npos);
+    // A chromosome the file lacks: the same report as without the index
+    // (the samples are counted from a header that data lines follow).
+    fs::copy_file(dir.path() / "calls.bcf.csi", dir.path() / "bgzf" / "calls.csi");
+    for (int i = 0; i < 2; ++i)
+        consoles[i] = cli_test::mask_elapsed(
+            run(words_of("statistics chr=chrZ input=calls output=absent"), dir.path() / (i == 0 ? "text" : "bgzf")).out);
+    EXPECT_NE(consoles[0].find("chromosome chrZ is not in calls"), std::string::npos);
+    EXPECT_EQ(consoles[1], consoles[0]);
+    EXPECT_EQ(read_file(dir.path() / "bgzf" / "absent"), read_file(dir.path() / "text" / "absent"));
 }
 
 // A BCF that breaks off is read up to the break, the same records on every
