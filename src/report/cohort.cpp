@@ -254,8 +254,11 @@ std::vector<SampleFigures> Cohort::samples() const {
         for (const SampleFigures& row : rows)
             if (std::isfinite(row.*axis)) squares += (row.*axis - mean) * (row.*axis - mean);
         const double sd = std::sqrt(squares / count);
+        // Samples at exactly 3 SD (a tenth of them never called, say) are
+        // not beyond it: rounding in the sums must not tip them over.
+        const double limit = 3 * sd * (1 + 1e-9);
         for (SampleFigures& row : rows)
-            if (std::isfinite(row.*axis) && std::fabs(row.*axis - mean) > 3 * sd && sd > 0) row.outlier = true;
+            if (std::isfinite(row.*axis) && std::fabs(row.*axis - mean) > limit && sd > 0) row.outlier = true;
     };
     mark(&SampleFigures::missing_rate);
     mark(&SampleFigures::heterozygosity);

@@ -245,6 +245,32 @@ std::string generated_cohort(std::vector<std::string>& names) {
 
 // Blocks may be cut anywhere and the Partials merged in input order: the
 // figures keep every bit.
+// A sample is an outlier beyond 3 SD of the mean, not at exactly 3 SD: a
+// tenth of the samples never called lie there (rounding must not tip them
+// over); one of twenty lies beyond.
+TEST(ReportFigures, OutliersLieBeyondThreeStandardDeviations) {
+    const struct {
+        int samples;
+        int uncalled;
+        bool outliers;
+    } cases[] = {{20, 1, true}, {20, 2, false}, {30, 3, false}, {100, 10, false}, {400, 40, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.uncalled) + " of " + std::to_string(c.samples));
+        std::string vcf = "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
+        for (int i = 0; i < c.samples; ++i) vcf += "\tS" + std::to_string(i);
+        vcf += "\n";
+        for (int pos = 1; pos <= 3; ++pos) {
+            vcf += "1\t" + std::to_string(pos) + "\t.\tA\tC\t.\tPASS\t.\tGT";
+            for (int i = 0; i < c.samples; ++i) vcf += i < c.uncalled ? "\t./." : (i == c.samples - 1 ? "\t0/1" : "\t0/0");
+            vcf += "\n";
+        }
+        Cohort cohort;
+        feed(cohort, vcf);
+        const std::vector<report::SampleFigures> samples = cohort.samples();
+        for (int i = 0; i < c.uncalled; ++i) EXPECT_EQ(samples[i].outlier, c.outliers) << i;
+    }
+}
+
 TEST(ReportFigures, SameBitsHoweverTheSitesAreCut) {
     std::vector<std::string> names;
     const std::string vcf = generated_cohort(names);
