@@ -4,6 +4,7 @@
 #include "commands/evidence.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <memory>

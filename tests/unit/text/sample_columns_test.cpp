@@ -110,8 +110,11 @@ TEST(SampleColumns, EveryColumnAndItsSubfieldsWhateverTheirLengths) {
 // Any number of subfields, as evidence reads GT, AD and DP wherever FORMAT puts them.
 TEST(SampleColumns, AnySubfieldsInAnyOrder) {
     const std::vector<std::vector<size_t>> positions = {
-        {0, 1, 2}, {2, 1, 0}, {0, 1, kNoSubfield}, {4, 0, 3}, {kNoSubfield, kNoSubfield, kNoSubfield}};
-    for (const std::string& columns : test_lines())
+        {0, 1, 2}, {2, 1, 0}, {0, 1, kNoSubfield}, {4, 0, 3}, {kNoSubfield, kNoSubfield, kNoSubfield}, {0, 20, 17}};
+    std::vector<std::string> lines = test_lines();
+    // FORMAT positions past the first sixteen.
+    lines.push_back(repeat("0/1:a:b:c:d:e:f:g:h:i:j:k:l:m:n:o:p:q:r:s:t\t1/1:a:b:c:d:e:f:g:h:i:j:k:l:m:n:o:p:q", 9));
+    for (const std::string& columns : lines)
         for (const std::vector<size_t>& wanted : positions)
             for (size_t limit : {size_t{1}, size_t{1000}}) {
                 SCOPED_TRACE(columns.substr(0, 40) + " limit " + std::to_string(limit));
