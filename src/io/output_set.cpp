@@ -28,16 +28,33 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The next hidden name beside `target` for a file of this run.
+std::string temporary_name(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    return directory_of(target) + "/." + name_of(target) + ".alleq-" + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++);
+}
+
 // A hidden name beside `target` that no other file has.
 int open_temporary(const std::string& target, std::string& temporary) {
-    static std::atomic<unsigned> counter{0};
-    const std::string base = directory_of(target) + "/." + name_of(target) + ".alleq-" + std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = base + "-" + std::to_string(counter++);
+        temporary = temporary_name(target);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+// A second, hidden name beside `target` for the file it names; false when
+// there is no such file or it cannot have one.
+bool link_temporary(const std::string& target, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = temporary_name(target);
+        if (::link(target.c_str(), name.c_str()) == 0) return true;
+        if (errno != EEXIST) break;
+    }
+    name.clear();
+    return false;
 }
 
 }  // namespace
@@ -92,6 +109,7 @@ bool OutputSet::create(Output& output) {
         return false;
     }
     output.target = output.path;
+    output.existed = exists;
     if (exists) {
         char resolved[PATH_MAX];
         if (::realpath(output.path.c_str(), resolved)) output.target = resolved;
@@ -127,15 +145,49 @@ bool OutputSet::commit() {
     {
         // Renamed together: a signal now waits until the last one is in place.
         SignalHold hold;
-        for (Output& output : outputs_) {
+        // Each older file keeps a second name until every new one is in
+        // place: when a rename fails midway, those renamed before it are put
+        // back, and the set stays as it was.
+        std::vector<std::string> older(outputs_.size());
+        for (size_t i = 0; i < outputs_.size(); ++i)
+            if (!outputs_[i].temporary.empty() && link_temporary(outputs_[i].target, older[i]))
+                register_temporary(older[i]);
+        size_t renamed = 0;
+        for (; renamed < outputs_.size() && written; ++renamed) {
+            Output& output = outputs_[renamed];
             if (output.temporary.empty()) continue;
             if (::rename(output.temporary.c_str(), output.target.c_str()) != 0) {
                 output.file->fail("written", errno);
                 written = false;
-                ::unlink(output.temporary.c_str());
+                break;
             }
             unregister_temporary(output.temporary);
             output.temporary.clear();
+        }
+        if (!written) {
+            for (size_t i = 0; i < renamed; ++i) {
+                if (outputs_[i].target.empty()) continue;
+                // Without a second name the older file is gone; a target that had none goes.
+                if (!older[i].empty()) {
+                    if (::rename(older[i].c_str(), outputs_[i].target.c_str()) == 0) {
+                        unregister_temporary(older[i]);
+                        older[i].clear();
+                    }
+                } else if (!outputs_[i].existed) {
+                    ::unlink(outputs_[i].target.c_str());
+                }
+            }
+            for (size_t i = renamed; i < outputs_.size(); ++i) {
+                if (outputs_[i].temporary.empty()) continue;
+                ::unlink(outputs_[i].temporary.c_str());
+                unregister_temporary(outputs_[i].temporary);
+                outputs_[i].temporary.clear();
+            }
+        }
+        for (std::string& name : older) {
+            if (name.empty()) continue;
+            ::unlink(name.c_str());
+            unregister_temporary(name);
         }
         if (written) mark_outputs_in_place(console_.status());
     }

@@ -41,6 +41,7 @@ private:
         std::string path;       // as the user named it
         std::string target;     // the file it names (a symbolic link followed)
         std::string temporary;  // empty: written in place (a device, a pipe)
+        bool existed = false;   // an older file was there
         std::unique_ptr<OutputFile> file;
     };
     bool create(Output& output);

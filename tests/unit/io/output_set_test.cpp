@@ -107,6 +107,27 @@ TEST(OutputSet, TemporariesUntilTheCommit) {
     EXPECT_EQ(read_file(dir.path("new.log")), "");
 }
 
+// A rename that fails midway (here the second output's name became a folder
+// after the outputs were made) puts back the outputs renamed before it: each
+// older file as it was, no new file where there was none, and no temporary.
+TEST(OutputSet, ARenameThatFailsPutsBackTheOutputsRenamedBeforeIt) {
+    test_support::ScratchDir dir;
+    Console console;
+    std::ofstream(dir.path("a.vcf")) << "older a\n";
+    std::ofstream(dir.path("c.txt")) << "older c\n";
+    OutputSet set({dir.path("a.vcf"), dir.path("new.log"), dir.path("b.log"), dir.path("c.txt")}, 1, console);
+    ASSERT_TRUE(set.create());
+    for (size_t i = 0; i < set.size(); ++i) set.file(i).write_line("newer");
+    fs::create_directories(dir.path("b.log/in"));
+    EXPECT_FALSE(set.commit());
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.vcf", "b.log", "c.txt"}));
+    EXPECT_EQ(read_file(dir.path("a.vcf")), "older a\n");
+    EXPECT_EQ(read_file(dir.path("c.txt")), "older c\n");
+    ASSERT_EQ(console.warnings().size(), 1u);
+    EXPECT_EQ(console.warnings()[0], "The output file could not be written: " + dir.path("b.log") + " (Is a directory)");
+    EXPECT_EQ(console.status(), 1);
+}
+
 TEST(OutputSet, GzAndBgzOutputsAreBgzfAndReadBackWhole) {
     test_support::ScratchDir dir;
     Console console;
