@@ -80,4 +80,56 @@ changed=$(find chunked/regions -type f -newermt '2000-01-02' | cut -d/ -f3 | sor
 [ "$changed" = "$victim" ] || fail "rerun touched regions: $(echo $changed)"
 check_gathered chunked
 
+# Inputs the field makes, each gathered file against one clean run on the
+# whole file: NCBI-style chromosome names (with '|' and ';'), a record at POS
+# 0 in the first chunk, positions past 2^29 (a CSI index), a sample name that
+# is no UTF-8, known variants for evidence, and a path with a space.
+mkdir -p "odd in" odd-single
+odd_record() {  # CHROM POS
+  printf '%s\t%s\t.\tA\tT\t50\tPASS\tQD=20\tGT:AD:DP:GQ:PL\t0/1:10,10:20:99:200,0,200\t1/1:0,20:20:99:200,60,0\n' "$1" "$2"
+}
+{
+  printf '##fileformat=VCFv4.2\n'
+  printf '##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">\n'
+  printf '##FORMAT=<ID=AD,Number=R,Type=Integer,Description="Allelic depths">\n'
+  printf '##FORMAT=<ID=DP,Number=1,Type=Integer,Description="Depth">\n'
+  printf '##FORMAT=<ID=GQ,Number=1,Type=Integer,Description="Genotype quality">\n'
+  printf '##FORMAT=<ID=PL,Number=G,Type=Integer,Description="Likelihoods">\n'
+  printf '#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tS1\tS\xe92\n'
+} > "odd in/header.vcf"
+{
+  cat "odd in/header.vcf"
+  odd_record 'gi|123|ref|NC_1|' 0; odd_record 'gi|123|ref|NC_1|' 100; odd_record 'gi|123|ref|NC_1|' 60000
+  odd_record 'chr2;x' 100; odd_record big 100; odd_record big 600000000
+} > "odd in/odd.vcf"
+odd_record big 600000000 | cat "odd in/header.vcf" - > known.vcf
+for name in odd header; do
+  bgzip -c "odd in/$name.vcf" > "odd in/$name.vcf.gz"
+  tabix -C -p vcf "odd in/$name.vcf.gz" 2>/dev/null
+  "$alleq" clean input="odd in/$name.vcf" output="odd-single/$name.clean.vcf" reference=known.vcf report=none \
+    --no-version --quiet >/dev/null || fail "clean of $name.vcf failed"
+  snakemake -s "$root/workflow/Snakefile" --directory "$work" --cores 2 --quiet --rerun-triggers mtime \
+    --config input="odd in/$name.vcf.gz" alleq="$alleq" outdir="odd out" chunk_size=100000000 \
+    'evidence={"mincov": 12, "minprop": 0.3, "maxmiss": 0.1, "reference": "known.vcf"}' \
+    >"$work/snakemake.log" 2>&1 || { cat "$work/snakemake.log"; fail "snakemake failed on $name.vcf.gz"; }
+  for kind in clean:vcf rejected:rejected.vcf monomorphic:monomorphic.vcf; do
+    cmp <(zcat "odd out/$name.${kind%%:*}.vcf.gz") "odd-single/$name.clean.${kind#*:}" \
+      || fail "odd out/$name.${kind%%:*}.vcf.gz differs from one clean run"
+    [ -s "odd out/$name.${kind%%:*}.vcf.gz.csi" ] || fail "odd out/$name.${kind%%:*}.vcf.gz has no CSI index"
+  done
+  cmp "odd out/$name.clean.stat.txt" "odd-single/$name.clean.stat.txt" || fail "odd out/$name: statistics differ"
+done
+[ "$(zcat "odd out/odd.clean.vcf.gz" | grep -vc '^#')" -eq 6 ] || fail "records lost from odd.vcf.gz"
+# The known variants are an input of every region, and an index older than
+# its file is refused.
+summary=$(snakemake -s "$root/workflow/Snakefile" --directory "$work" --cores 1 --detailed-summary \
+  --config input="odd in/odd.vcf.gz" alleq="$alleq" outdir="odd out" chunk_size=100000000 \
+  'evidence={"mincov": 12, "minprop": 0.3, "maxmiss": 0.1, "reference": "known.vcf"}' 2>&1 || true)
+grep -P "^odd out/regions/r00001/odd.clean.vcf.gz\t" <<<"$summary" | grep -qF "$work/known.vcf" \
+  || { echo "$summary"; fail "the known variants are no input of the regions"; }
+touch -d 2000-01-01 "odd in/odd.vcf.gz.csi"
+expect_line "odd in/odd.vcf.gz.csi is older than odd in/odd.vcf.gz: run 'tabix -f -C -p vcf odd in/odd.vcf.gz'" \
+  "$(cd "$work" && snakemake -s "$root/workflow/Snakefile" -n --cores 1 --config input="odd in/odd.vcf.gz" \
+     alleq="$alleq" outdir=dry 2>&1 || true)"
+
 echo "workflow: 1 passed, 0 failed"
