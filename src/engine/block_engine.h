@@ -247,7 +247,8 @@ private:
             buffer = take_buffer();
             ++buffer->users;  // in use while it is split
         }
-        const bool read = !stop_requested() && reader_->next_lines(buffer->bytes, buffer->size, block_size_);
+        const bool read = !stop_requested() &&
+                          reader_->next_lines(buffer->bytes, buffer->size, block_size_.load(std::memory_order_relaxed));
         if (read && !sized_) size_blocks(*buffer);
         const bool going_on = read && split(*buffer, mine);
         std::lock_guard<std::mutex> lock(state_);
@@ -267,8 +268,9 @@ private:
 
     // Once, from the first block that holds data lines: blocks large enough
     // for `min_lines` lines of their length (long lines, many samples), up
-    // to 16 MB. Header lines are left out of the length: a reference's
-    // thousands of contig lines would hide it.
+    // to 4 MB (larger blocks only hold more memory and overlap less). Header
+    // lines are left out of the length: a reference's thousands of contig
+    // lines would hide it.
     void size_blocks(const Buffer& buffer) {
         if (options_.min_lines == 0 || buffer.size == 0) {
             sized_ = true;
@@ -289,7 +291,8 @@ private:
         if (lines == 0) return;  // a block of header lines alone: the next one tells
         sized_ = true;
         const size_t wanted = bytes / lines * options_.min_lines;
-        block_size_ = std::min(std::max(block_size_, wanted), size_t{16} << 20);
+        block_size_.store(std::min(std::max(block_size_.load(std::memory_order_relaxed), wanted), size_t{4} << 20),
+                          std::memory_order_relaxed);
     }
 
     // Cuts a block at its header lines: each header line is read here, each
@@ -446,8 +449,10 @@ private:
 
     void release(Buffer* buffer) {
         buffer->size = 0;
-        // A buffer grown for one very long line is given back.
-        if (buffer->bytes.size() > 4 * options_.block_size) std::vector<char>().swap(buffer->bytes);
+        // A buffer grown for one very long line is given back; one of the
+        // blocks' size is kept (filling a fresh one costs its pages again).
+        if (buffer->bytes.size() > 4 * block_size_.load(std::memory_order_relaxed))
+            std::vector<char>().swap(buffer->bytes);
         free_buffers_.push_back(buffer);
     }
 
@@ -473,7 +478,7 @@ private:
 
     std::mutex read_;   // one thread reads at a time; it owns what follows
     std::vector<std::string> pending_header_;  // read since the last stretch
-    size_t block_size_ = options_.block_size;
+    std::atomic<size_t> block_size_{options_.block_size};  // set by the reading turn, read by the writing one
     bool sized_ = false;
 
     std::mutex write_;  // one thread writes at a time; it owns what follows
