@@ -120,13 +120,13 @@ for name in odd header; do
   cmp "odd out/$name.clean.stat.txt" "odd-single/$name.clean.stat.txt" || fail "odd out/$name: statistics differ"
 done
 [ "$(zcat "odd out/odd.clean.vcf.gz" | grep -vc '^#')" -eq 6 ] || fail "records lost from odd.vcf.gz"
-# The known variants are an input of every region, and an index older than
+# Known variants that change run the regions again, and an index older than
 # its file is refused.
-summary=$(snakemake -s "$root/workflow/Snakefile" --directory "$work" --cores 1 --detailed-summary \
+odd_record 'chr2;x' 100 >> known.vcf
+dry=$(snakemake -s "$root/workflow/Snakefile" --directory "$work" -n --cores 1 \
   --config input="odd in/odd.vcf.gz" alleq="$alleq" outdir="odd out" chunk_size=100000000 \
   'evidence={"mincov": 12, "minprop": 0.3, "maxmiss": 0.1, "reference": "known.vcf"}' 2>&1 || true)
-grep -P "^odd out/regions/r00001/odd.clean.vcf.gz\t" <<<"$summary" | grep -qF "$work/known.vcf" \
-  || { echo "$summary"; fail "the known variants are no input of the regions"; }
+grep -q '^rule clean:' <<<"$dry" || { echo "$dry"; fail "changed known variants ran no region again"; }
 touch -d 2000-01-01 "odd in/odd.vcf.gz.csi"
 expect_line "odd in/odd.vcf.gz.csi is older than odd in/odd.vcf.gz: run 'tabix -f -C -p vcf odd in/odd.vcf.gz'" \
   "$(cd "$work" && snakemake -s "$root/workflow/Snakefile" -n --cores 1 --config input="odd in/odd.vcf.gz" \
