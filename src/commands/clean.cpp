@@ -209,8 +209,8 @@ report::Funnel funnel_of(const std::vector<ChainStep>& chosen, const std::vector
         funnel.steps.push_back({kStepWords[chosen[i]], static_cast<uint64_t>(flow[i].in),
                                 static_cast<uint64_t>(flow[i].out)});
         const StepFigures figures = steps[i]->figures();
-        funnel.checkad = funnel.checkad || chosen[i] == kCheckad;
-        funnel.checkpl = funnel.checkpl || chosen[i] == kCheckpl;
+        funnel.checkad_ran = funnel.checkad_ran || chosen[i] == kCheckad;
+        funnel.checkpl_ran = funnel.checkpl_ran || chosen[i] == kCheckpl;
         funnel.evidence_ran = funnel.evidence_ran || chosen[i] == kEvidence;
         if (chosen[i] == kCheckad) funnel.masked_by_checkad = static_cast<uint64_t>(figures.masked_genotypes);
         if (chosen[i] == kCheckpl) funnel.masked_by_checkpl = static_cast<uint64_t>(figures.masked_genotypes);

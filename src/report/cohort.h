@@ -108,8 +108,8 @@ struct Funnel {
     };
     std::vector<Step> steps;
     // Which of the steps with figures of their own ran: the others show none.
-    bool checkad = false;
-    bool checkpl = false;
+    bool checkad_ran = false;
+    bool checkpl_ran = false;
     bool evidence_ran = false;
     uint64_t masked_by_checkad = 0;
     uint64_t masked_by_checkpl = 0;

@@ -177,11 +177,11 @@ void summary_section(std::string& out, const Cohort& cohort, const Summary& summ
                    "</td></tr>\n";
         out += "</tbody></table>\n";
         // Only the steps that ran have figures to show.
-        if (funnel->checkad || funnel->checkpl) {
+        if (funnel->checkad_ran || funnel->checkpl_ran) {
             table_head(out, {"Genotypes masked", "Genotypes"});
-            if (funnel->checkad)
+            if (funnel->checkad_ran)
                 out += "<tr><td>by checkad</td><td>" + count_text(funnel->masked_by_checkad) + "</td></tr>\n";
-            if (funnel->checkpl)
+            if (funnel->checkpl_ran)
                 out += "<tr><td>by checkpl</td><td>" + count_text(funnel->masked_by_checkpl) + "</td></tr>\n";
             out += "</tbody></table>\n";
         }

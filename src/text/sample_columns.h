@@ -1,5 +1,7 @@
-// The one walk over the sample columns of a data line that takes two of
-// their subfields (statistics' GT and, for its report, DP). A sample column
+// The walks over the sample columns of a data line that take some of their
+// subfields: GT alone (the conversions, statistics), two of them
+// (statistics' GT and, for its report, DP), any number (evidence's GT, AD
+// and DP). A sample column
 // is a few dozen bytes: where 32 bytes remain, one pass of vector compares
 // finds every ':' and tab among them, so the subfields and the column's end
 // come from a bit mask; otherwise (or past those 32 bytes) bytes are tested

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "commands/haplotypes.h"
@@ -103,22 +102,24 @@ TEST(FastaVariants, PositionsPastTwoToThe31) {
     EXPECT_EQ(window.end, 4294967296);
 }
 
+// A variant of one sample whose haplotype 1 carries `allele` over `ref`.
+void add_variant(haplo::VariantTable& table, int position, const char* ref, const char* allele) {
+    haplo::Variant variant;
+    variant.position = position;
+    variant.ref_length = std::string(ref).size();
+    variant.alleles = {allele};
+    variant.codes = {1, 0};
+    table.variants.push_back(variant);
+}
+
 TEST(FastaBuilder, VariantsInsideOrBeforeAnEarlierOneAreLeftOut) {
     // Window "ACGTACGTAC" from position 1; sample 0, haplotype 1.
     haplo::VariantTable table;
     table.samples = {"S"};
-    auto add = [&](int position, const char* ref, const char* allele) {
-        haplo::Variant variant;
-        variant.position = position;
-        variant.ref_length = std::string(ref).size();
-        variant.alleles = {allele};
-        variant.codes = {1, 0};
-        table.variants.push_back(variant);
-    };
-    add(3, "GTA", "G");   // ACGCGTAC, shift -2
-    add(4, "T", "TTT");   // starts inside its span: left out (it would land on the wrong bases)
-    add(10, "C", "G");    // index 7, the last base: ACGCGTAG
-    add(1, "A", "");      // before it, out of order: left out
+    add_variant(table, 3, "GTA", "G");   // ACGCGTAC, shift -2
+    add_variant(table, 4, "T", "TTT");   // starts inside its span: left out (it would land on the wrong bases)
+    add_variant(table, 10, "C", "G");    // index 7, the last base: ACGCGTAG
+    add_variant(table, 1, "A", "");      // before it, out of order: left out
     std::vector<char> not_applied(table.variants.size(), 0);
     std::string out;
     haplo::build_haplotype("ACGTACGTAC", 1, table, {0, 1, 2, 3}, 0, 0, out, not_applied);
@@ -129,15 +130,8 @@ TEST(FastaBuilder, VariantsInsideOrBeforeAnEarlierOneAreLeftOut) {
     // POS), even where an insertion before it moved the text on.
     haplo::VariantTable later;
     later.samples = {"S"};
-    for (const auto& [position, ref, allele] :
-         {std::tuple<int, const char*, const char*>{5, "A", "AGGGG"}, {3, "G", "C"}}) {
-        haplo::Variant variant;
-        variant.position = position;
-        variant.ref_length = std::string(ref).size();
-        variant.alleles = {allele};
-        variant.codes = {1, 0};
-        later.variants.push_back(variant);
-    }
+    add_variant(later, 5, "A", "AGGGG");
+    add_variant(later, 3, "G", "C");
     std::vector<char> before(later.variants.size(), 0);
     haplo::build_haplotype("ACGTAC", 5, later, {0, 1}, 0, 0, out, before);
     EXPECT_EQ(out, "AGGGGCGTAC");

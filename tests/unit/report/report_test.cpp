@@ -316,7 +316,7 @@ TEST(ReportPage, SummaryShowsTheFunnel) {
                  "chr1\t5\t.\tA\tG\t.\t.\t.\tGT\t0/1\t./.\n");
     report::Funnel funnel;
     funnel.steps = {{"hfilter", 1200, 1100}, {"filter", 1100, 1100}, {"evidence", 1100, 950}};
-    funnel.checkad = funnel.checkpl = funnel.evidence_ran = true;
+    funnel.checkad_ran = funnel.checkpl_ran = funnel.evidence_ran = true;
     funnel.masked_by_checkad = 3456;
     funnel.masked_by_checkpl = 78;
     funnel.evidence = {900, 40, 10, 120, 30, 211};
