@@ -279,6 +279,8 @@ void check_clean_run(const Settings& settings, Console& console, OutputSet& outp
         for (const std::string& note : list[i]->notes()) console.warn(std::string(kStepWords[chosen[i]]) + ": " + note);
     if (cohort && !settings.v_pop.empty() && reader.column_header_seen())
         warn_population_match(populations, cohort->sample_names(), settings.v_input, console, true);
+    if (const std::string left_out = cohort ? report::pairs_warning(*cohort) : ""; !left_out.empty())
+        console.warn(left_out);
     // An input that gave no line at all leaves nothing behind.
     if (reader.unusable()) return;
     if (files.statistics) write_statistics_report(*list.back(), settings, *files.statistics);

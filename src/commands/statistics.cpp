@@ -461,6 +461,8 @@ void check_statistics(const Settings& settings, Console& console, OutputSet& out
     // The population file against the samples met, as arlequin and genepop check it.
     if (cohort && !settings.v_pop.empty() && reader.column_header_seen())
         warn_population_match(populations, cohort->sample_names(), settings.v_input, console, true);
+    if (const std::string left_out = cohort ? report::pairs_warning(*cohort) : ""; !left_out.empty())
+        console.warn(left_out);
 
     console.say(2, "Loading and processing ... done");
     step.write_report(settings, outputs.file(0));

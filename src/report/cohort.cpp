@@ -41,7 +41,7 @@ Partial::Partial(std::shared_ptr<const Layout> layout) : layout_(std::move(layou
     samples_.assign(layout_->samples.size(), {});
     const size_t populations = layout_->populations;
     populations_.assign(populations, {});
-    pairs_.assign(populations * (populations > 0 ? populations - 1 : 0) / 2, {});
+    if (layout_->pairs) pairs_.assign(populations * (populations - 1) / 2, {});
 }
 
 void Partial::clear() {
@@ -127,7 +127,7 @@ Cohort::Cohort(const std::map<std::string, std::vector<std::string>>& population
     }
     populations_.assign(population_names_.size(), {});
     const size_t count = population_names_.size();
-    pairs_.assign(count * (count > 0 ? count - 1 : 0) / 2, {});
+    if (pairs_worked_out()) pairs_.assign(count * (count - 1) / 2, {});
 }
 
 std::shared_ptr<const Layout> Cohort::layout(const std::vector<std::string>& samples, size_t alt_index,
@@ -138,6 +138,7 @@ std::shared_ptr<const Layout> Cohort::layout(const std::vector<std::string>& sam
     auto layout = std::make_shared<Layout>();
     layout->samples = samples;
     layout->populations = population_names_.size();
+    layout->pairs = pairs_worked_out();
     layout->alt_index = alt_index;
     layout->info_index = info_index;
     layout->format_index = format_index;
@@ -284,6 +285,7 @@ std::vector<PopulationFigures> Cohort::populations() const {
 
 std::vector<PairFigures> Cohort::pairs() const {
     std::vector<PairFigures> rows;
+    if (!pairs_worked_out()) return rows;
     const size_t count = population_names_.size();
     size_t k = 0;
     for (size_t i = 0; i < count; ++i)

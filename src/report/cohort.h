@@ -182,6 +182,10 @@ public:
     void merge(const Partial& partial);
 
     bool has_populations() const { return !population_names_.empty(); }
+    // Two populations at least, and no more than kMaxPairPopulations.
+    bool pairs_worked_out() const {
+        return population_names_.size() >= 2 && population_names_.size() <= kMaxPairPopulations;
+    }
     const std::vector<std::string>& population_names() const { return population_names_; }
     size_t sample_count() const { return samples_.size(); }
     // The names of the sample columns met, in the order met.

@@ -403,6 +403,12 @@ void populations_section(std::string& out, const Cohort& cohort) {
         out += "<p class=\"note\">One population: no pairwise F<sub>ST</sub>.</p></section>\n";
         return;
     }
+    if (!cohort.pairs_worked_out()) {
+        out += "<p class=\"note\">" + std::to_string(names.size()) +
+               " populations: pairwise F<sub>ST</sub> is worked out for at most " +
+               std::to_string(kMaxPairPopulations) + ".</p></section>\n";
+        return;
+    }
     HeatMap map;
     map.title = "Pairwise F_ST (Weir and Cockerham 1984, weighted)";
     map.value_label = "F_ST";

@@ -33,6 +33,10 @@ struct Summary {
 // (as many as it lists).
 void write_report(const Cohort& cohort, const Summary& summary, const std::vector<OutputFile*>& files);
 
+// The warning of a run whose populations are too many for pairwise F_ST
+// (kMaxPairPopulations), else "".
+std::string pairs_warning(const Cohort& cohort);
+
 void write_html(const Cohort& cohort, const Summary& summary, OutputFile& out);
 void write_samples_tsv(const Cohort& cohort, OutputFile& out);
 void write_populations_tsv(const Cohort& cohort, OutputFile& out);

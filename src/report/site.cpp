@@ -295,7 +295,7 @@ void Site::finish_populations() {
 // Weir and Cockerham (1984) for the two populations of each pair, summed
 // over the alleles; the genome-wide estimate is the ratio of the sums.
 void Site::finish_pairs() {
-    const size_t populations = slots_ - 1;
+    const size_t populations = layout_->pairs ? slots_ - 1 : 0;
     const size_t pairs = populations * (populations > 0 ? populations - 1 : 0) / 2;
     refill(pair_used_, pairs, uint8_t{0});
     refill(pair_a_, pairs, 0.0);

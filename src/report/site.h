@@ -22,6 +22,7 @@ struct Layout {
     std::vector<std::string> samples;   // the named sample columns, in order
     std::vector<int> population;        // per sample column: its population, or -1
     size_t populations = 0;             // the cohort's populations
+    bool pairs = false;                 // pairwise F_ST is worked out (2 to kMaxPairPopulations populations)
     std::vector<uint32_t> slot;         // per sample column: its population, or `populations` for none
     std::vector<size_t> cohort_index;   // per sample column: the cohort's sample
     size_t alt_index = 4;
@@ -35,6 +36,11 @@ enum Call : uint8_t { kHomozygous = 0, kHeterozygous = 1, kMissing = 2, kCallCla
 // The site-missing histogram: bin 0 holds the sites without a missing call,
 // bin k the sites whose share of missing calls lies in ((k-1)/20, k/20].
 inline constexpr size_t kMissingBins = 21;
+
+// Pairwise F_ST is worked out for at most this many populations: its pairs
+// grow with the square of their number, in time, in memory and on the page
+// (a population per sample, 2,504 of them, would make 3 million pairs).
+inline constexpr size_t kMaxPairPopulations = 100;
 
 class Site {
 public:

@@ -81,6 +81,13 @@ void write_populations_tsv(const Cohort& cohort, OutputFile& out) {
                        std::to_string(population.private_alleles));
 }
 
+std::string pairs_warning(const Cohort& cohort) {
+    const size_t count = cohort.population_names().size();
+    if (count < 2 || cohort.pairs_worked_out()) return "";
+    return "Pairwise F_ST left out: " + std::to_string(count) + " populations, more than the " +
+           std::to_string(kMaxPairPopulations) + " it is worked out for";
+}
+
 void write_fst_tsv(const Cohort& cohort, OutputFile& out) {
     const std::vector<std::string>& names = cohort.population_names();
     out.write_line("population1\tpopulation2\tvariants\tfst");

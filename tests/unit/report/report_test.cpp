@@ -368,4 +368,48 @@ TEST(ReportPage, SummaryShowsTheFunnel) {
               "</tbody></table>\n");
 }
 
+// Pairs grow with the square of the populations: past kMaxPairPopulations
+// none is worked out, and the warning, the page and fst.tsv say so.
+TEST(ReportPage, PairwiseFstLeftOutPastTheLimit) {
+    for (const size_t count : {report::kMaxPairPopulations, report::kMaxPairPopulations + 1}) {
+        SCOPED_TRACE(count);
+        std::map<std::string, std::vector<std::string>> populations;
+        std::string header = "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
+        std::string site = "chr1\t5\t.\tA\tG\t.\t.\t.\tGT";
+        for (size_t i = 0; i < count; ++i) {
+            const std::string name = "S" + std::to_string(i);
+            populations["P" + std::to_string(i)] = {name, name + "b"};
+            header += "\t" + name + "\t" + name + "b";
+            site += i % 2 ? "\t0/1\t1/1" : "\t0/0\t0/1";
+        }
+        Cohort cohort(populations);
+        feed(cohort, header + "\n" + site + "\n");
+
+        test_support::ScratchDir dir;
+        Console console;
+        const std::vector<std::string> names = report::report_files(dir.path("r.html"), true);
+        OutputSet outputs(names, 1, console);
+        ASSERT_TRUE(outputs.create());
+        std::vector<OutputFile*> files;
+        for (size_t i = 0; i < outputs.size(); ++i) files.push_back(&outputs.file(i));
+        report::write_report(cohort, report::Summary(), files);
+        ASSERT_TRUE(outputs.commit());
+        const std::string fst = test_support::read_file(dir.path("r.fst.tsv"));
+        const std::string page = test_support::read_file(dir.path("r.html"));
+        const std::string note = "<p class=\"note\">101 populations: pairwise F<sub>ST</sub> is worked out for "
+                                 "at most 100.</p></section>\n";
+        if (count == report::kMaxPairPopulations) {
+            EXPECT_EQ(cohort.pairs().size(), count * (count - 1) / 2);
+            EXPECT_EQ(report::pairs_warning(cohort), "");
+            EXPECT_EQ(std::count(fst.begin(), fst.end(), '\n'), 1 + 4950);
+        } else {
+            EXPECT_TRUE(cohort.pairs().empty());
+            EXPECT_EQ(report::pairs_warning(cohort),
+                      "Pairwise F_ST left out: 101 populations, more than the 100 it is worked out for");
+            EXPECT_EQ(fst, "population1\tpopulation2\tvariants\tfst\n");
+            EXPECT_NE(page.find(note), std::string::npos);
+        }
+    }
+}
+
 }  // namespace
