@@ -285,9 +285,14 @@ Settings read_command_line(const std::vector<std::string>& words, const Command*
     Settings settings;
     settings.command_line = words;
     // The environment may bound the conversions' genotype table (megabytes).
-    if (const char* megabytes = std::getenv("ALLEQ_TABLE_MEMORY")) {
+    if (const char* megabytes = std::getenv("ALLEQ_TABLE_MEMORY"); megabytes && *megabytes) {
+        const std::string_view text(megabytes);
         int value = 0;
-        if (read_int(megabytes, value) && value >= 0) settings.table_memory = static_cast<uint64_t>(value) << 20;
+        if (!text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos && read_int(text, value))
+            settings.table_memory = static_cast<uint64_t>(value) << 20;
+        else  // a typo must not change the spill unseen
+            console.warn(std::string("ALLEQ_TABLE_MEMORY=") + megabytes +
+                         " is not a number of megabytes; the default is used");
     }
     for (const std::string& word : words) {
         size_t value_at = 0;

@@ -214,7 +214,8 @@ std::string manual_page() {
          << ".TP\n" << bold("ALLEQ_TABLE_MEMORY") << "\n"
          << "Megabytes that the genotype table of haploview, arlequin and genepop may take before it moves to "
             "a hidden temporary file beside the output (default: half the physical memory, or of the job's "
-            "memory limit when its control group sets one).\n"
+            "memory limit when its control group, or one above it, sets one). A value that is not whole "
+            "megabytes is warned about, and the default is used.\n"
          << ".TP\n" << bold("TMPDIR") << "\n"
          << "The folder of the temporary files that belong beside an output sent to standard output or to a "
             "device such as /dev/null (statistics' rows, a genotype table past its memory): default /tmp.\n";

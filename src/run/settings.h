@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <istream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,6 +22,13 @@ extern const char* const Program_website;
 // file: half the physical memory, or of the memory limit of the process's
 // control group when that is smaller.
 uint64_t default_table_memory();
+
+// The smallest memory limit, in bytes, of the control groups that
+// /proc/self/cgroup (`self`) names under the mount point `root`: each
+// group's and every group's above it, cgroup v2 (memory.max) and v1
+// (memory/.../memory.limit_in_bytes) alike; 0 when none sets one. A job
+// of a cluster sits in a group of its own, below the root.
+uint64_t cgroup_memory_limit(std::istream& self, const std::string& root);
 
 // Half the hardware threads (the default of threads= and its fallback).
 inline int default_threads() { return static_cast<int>(std::thread::hardware_concurrency() / 2); }

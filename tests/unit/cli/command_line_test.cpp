@@ -2,6 +2,7 @@
 // their values are read, and the notes they leave among the warnings.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,31 @@ TEST(CommandLine, UnreadableThresholdKeepsItsValueWithAWarning) {
     EXPECT_EQ(console.warnings()[0], "The value of QD could not be read (abc); QD stays 5.000000");
     EXPECT_EQ(console.warnings()[1], "The value of FS could not be read (1e99); FS stays 60.000000");
     EXPECT_EQ(console.status(), 0);
+}
+
+// The conversions' table bound from the environment: whole megabytes, or
+// the default with a warning ("4G" once read as 4 megabytes).
+TEST(CommandLine, TableMemoryFromTheEnvironment) {
+    const uint64_t fallback = default_table_memory();
+    const struct {
+        const char* text;
+        uint64_t bytes;
+        bool warned;
+    } cases[] = {
+        {"100", uint64_t{100} << 20, false}, {"0", 0, false},       {"", fallback, false},
+        {"4G", fallback, true},             {"1.5", fallback, true}, {"-1", fallback, true},
+        {"99999999999", fallback, true},    {"abc", fallback, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        setenv("ALLEQ_TABLE_MEMORY", c.text, 1);
+        Console console;
+        EXPECT_EQ(read_command_line({}, nullptr, console).table_memory, c.bytes);
+        const std::vector<std::string> expected = {std::string("ALLEQ_TABLE_MEMORY=") + c.text +
+                                                   " is not a number of megabytes; the default is used"};
+        EXPECT_EQ(console.warnings(), c.warned ? expected : std::vector<std::string>());
+    }
+    unsetenv("ALLEQ_TABLE_MEMORY");
 }
 
 }  // namespace
