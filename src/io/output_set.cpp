@@ -28,11 +28,16 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The next hidden name beside `target` for a file of this run.
+// The next hidden name beside `target` for a file of this run. A name near
+// the file system's limit of 255 bytes is cut short in it: the hidden name
+// must fit wherever the name itself does.
 std::string temporary_name(const std::string& target) {
     static std::atomic<unsigned> counter{0};
-    return directory_of(target) + "/." + name_of(target) + ".alleq-" + std::to_string(::getpid()) + "-" +
-           std::to_string(counter++);
+    constexpr size_t kNameMax = 255;
+    const std::string suffix = ".alleq-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    std::string name = name_of(target);
+    if (1 + name.size() + suffix.size() > kNameMax) name.resize(kNameMax - 1 - suffix.size());
+    return directory_of(target) + "/." + name + suffix;
 }
 
 // A hidden name beside `target` that no other file has.

@@ -107,6 +107,25 @@ TEST(OutputSet, TemporariesUntilTheCommit) {
     EXPECT_EQ(read_file(dir.path("new.log")), "");
 }
 
+// Names up to the file system's limit of 255 bytes are written: the hidden
+// name beside each, longer by its suffix, is cut to fit (names of 241 to 255
+// bytes were refused as too long). An older file is replaced as for any name.
+TEST(OutputSet, NamesAsLongAsTheFileSystemAllows) {
+    test_support::ScratchDir dir;
+    Console console;
+    const std::string longest = dir.path(std::string(255, 'y'));
+    const std::string shorter = dir.path(std::string(240, 'z'));
+    std::ofstream(longest) << "older\n";
+    OutputSet set({longest, shorter, dir.path(std::string(255, 'y').replace(250, 5, ".html"))}, 1, console);
+    ASSERT_TRUE(set.create());
+    for (size_t i = 0; i < set.size(); ++i) set.file(i).write_line("newer");
+    ASSERT_TRUE(set.commit());
+    EXPECT_EQ(read_file(longest), "newer\n");
+    EXPECT_EQ(read_file(shorter), "newer\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path("")), fs::directory_iterator()), 3);
+    EXPECT_TRUE(console.warnings().empty());
+}
+
 // A rename that fails midway (here the second output's name became a folder
 // after the outputs were made) puts back the outputs renamed before it: each
 // older file as it was, no new file where there was none, and no temporary.
