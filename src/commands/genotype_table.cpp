@@ -571,15 +571,17 @@ void read_population_file(const std::string& path, int threads, PopulationTable&
 
 std::vector<std::vector<size_t>> population_columns(const PopulationTable& table,
                                                     const std::vector<std::string>& sample_names) {
-    std::unordered_map<std::string_view, size_t> column_of;
-    for (size_t i = 0; i < sample_names.size(); ++i) column_of.emplace(sample_names[i], i);
+    // A name the VCF gives two columns (no valid VCF does, some do) puts
+    // both in the population: none is dropped unseen.
+    std::unordered_map<std::string_view, std::vector<size_t>> columns_of;
+    for (size_t i = 0; i < sample_names.size(); ++i) columns_of[sample_names[i]].push_back(i);
     std::vector<std::vector<size_t>> result;
     result.reserve(table.populations.size());
     for (const auto& [name, samples] : table.populations) {
         std::vector<size_t> columns;
         for (const std::string& sample : samples) {
-            auto found = column_of.find(sample);
-            if (found != column_of.end()) columns.push_back(found->second);
+            auto found = columns_of.find(sample);
+            if (found != columns_of.end()) columns.insert(columns.end(), found->second.begin(), found->second.end());
         }
         result.push_back(std::move(columns));
     }
