@@ -129,6 +129,8 @@ void check_genepop(const Settings& settings, Console& console, OutputSet& output
         warn_population_match(populations, table.sample_names, settings.v_input, console);
     }
 
+    // A name ends at the line's comma: it keeps none of its own.
+    table.sample_names = names_for_format(table.sample_names, ",", "a comma", console);
     const std::vector<GenepopGenotype> shown = genepop_genotypes(table.dictionary);
     const long unwritable = write_populations(output, table, blocks, shown, settings.v_threads);
     report_unwritable_genotypes(unwritable, "000", console);

@@ -588,6 +588,22 @@ std::vector<std::vector<size_t>> population_columns(const PopulationTable& table
     return result;
 }
 
+std::vector<std::string> names_for_format(const std::vector<std::string>& names, std::string_view separators,
+                                          const char* what, Console& console) {
+    std::vector<std::string> written = names;
+    std::vector<std::string> changed;
+    for (std::string& name : written) {
+        if (name.find_first_of(separators) == std::string::npos) continue;
+        changed.push_back(name);
+        for (char& c : name)
+            if (separators.find(c) != std::string_view::npos) c = '_';
+    }
+    if (!changed.empty())
+        console.warn(plural(changed.size(), "sample name holds ", "sample names hold ") + what +
+                     ", written as _: " + first_names(changed));
+    return written;
+}
+
 void warn_population_match(const PopulationTable& table, const std::vector<std::string>& sample_names,
                            const std::string& vcf_name, Console& console, bool unlisted_kept) {
     const std::unordered_set<std::string_view> in_vcf(sample_names.begin(), sample_names.end());

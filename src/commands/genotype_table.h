@@ -378,6 +378,13 @@ std::vector<std::vector<size_t>> population_columns(const PopulationTable& table
 // that are not in the VCF, each naming up to five samples. With
 // `unlisted_kept` (the cohort report), VCF samples in no population are
 // still counted, only outside every population.
+// The sample names as a file that cuts its lines at `separators` can hold
+// them: each such byte becomes '_' (a PED or arlequin line at a space, a
+// genepop line at its comma), and the names changed are told in one warning
+// that calls the bytes `what` ("a space or tab").
+std::vector<std::string> names_for_format(const std::vector<std::string>& names, std::string_view separators,
+                                          const char* what, Console& console);
+
 void warn_population_match(const PopulationTable& table, const std::vector<std::string>& sample_names,
                            const std::string& vcf_name, Console& console, bool unlisted_kept = false);
 
