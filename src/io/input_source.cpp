@@ -289,8 +289,20 @@ public:
         const int64_t after_header = bgzf_tell(file_->fp.bgzf);
         const int tid = bcf_hdr_name2id(header_, chromosome.c_str());
         int first = -1;  // the first record's outcome: -1 none
-        if (tid >= 0) {
-            iterator_ = bcf_itr_queryi(index_, tid, start > 0 ? start - 1 : 0, HTS_POS_MAX);
+        if (tid >= 0 && start <= 0) {
+            // A window open at its start takes a record at POS 0, which BCF
+            // keeps before position 1, where no query reaches: the records
+            // are read one after the other from the chromosome's first to its
+            // last (an index holds only files whose chromosomes are contiguous).
+            hts_itr_t* whole = bcf_itr_queryi(index_, tid, 0, HTS_POS_MAX);
+            if (whole && whole->n_off > 0 &&
+                bgzf_seek(file_->fp.bgzf, static_cast<int64_t>(whole->off[0].u), SEEK_SET) == 0) {
+                only_chromosome_ = tid;
+                first = read_next();
+            }
+            if (whole) hts_itr_destroy(whole);
+        } else if (tid >= 0) {
+            iterator_ = bcf_itr_queryi(index_, tid, start - 1, HTS_POS_MAX);
             first = iterator_ ? bcf_itr_next(file_, iterator_, record_) : -1;
             // With no record from the start on, the chromosome is read from
             // its beginning (the window skips its lines), as for an indexed
@@ -323,8 +335,16 @@ public:
     }
 
 private:
+    // The next record, through the iterator when there is one; -1 at the
+    // end, and past the chromosome read alone.
+    int read_next() {
+        if (iterator_) return bcf_itr_next(file_, iterator_, record_);
+        const int result = bcf_read(file_, header_, record_);
+        return result == 0 && only_chromosome_ >= 0 && record_->rid != only_chromosome_ ? -1 : result;
+    }
+
     void format_next() {
-        const int result = iterator_ ? bcf_itr_next(file_, iterator_, record_) : bcf_read(file_, header_, record_);
+        const int result = read_next();
         if (result == -1) {
             at_end_ = true;
             return;
@@ -342,6 +362,7 @@ private:
     bcf1_t* record_ = nullptr;
     hts_idx_t* index_ = nullptr;
     hts_itr_t* iterator_ = nullptr;
+    int only_chromosome_ = -1;  // read without the iterator: the chromosome whose records end the reading
     kstring_t text_ = {0, 0, nullptr};
     size_t taken_ = 0;  // of text_, already handed out
     bool at_end_ = false;

@@ -585,6 +585,26 @@ TEST(Bcf, GivesWhatItsVcfTextGives) {
     EXPECT_NE(consoles[0].find("chromosome chrZ is not in calls"), std::string::npos);
     EXPECT_EQ(consoles[1], consoles[0]);
     EXPECT_EQ(read_file(dir.path() / "bgzf" / "absent"), read_file(dir.path() / "text" / "absent"));
+
+    // A record at POS 0 (a telomere; BCF stores it before position 1, where
+    // no index query reaches) is kept through the index of its chromosome.
+    std::ofstream(dir.path() / "zero.vcf")
+        << "##fileformat=VCFv4.2\n##contig=<ID=1,length=1000>\n##contig=<ID=2,length=1000>\n"
+           "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"GT\">\n"
+           "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tS1\n"
+           "1\t0\t.\tA\tG\t.\tPASS\t.\tGT\t0/1\n1\t5\t.\tA\tG\t.\tPASS\t.\tGT\t0/1\n"
+           "2\t0\t.\tA\tG\t.\tPASS\t.\tGT\t0/1\n2\t5\t.\tA\tG\t.\tPASS\t.\tGT\t1/1\n";
+    const std::string index = "cd '" + dir.path().string() +
+                              "' && bcftools view --no-version -Ob -o zero.bcf zero.vcf && bcftools index zero.bcf"
+                              " && bcftools view --no-version zero.bcf > zero.text.vcf";
+    ASSERT_EQ(std::system(index.c_str()), 0);
+    for (const char* window : {"chr=2", "chr=2 start=0 end=5", "chr=1"}) {
+        for (const char* input : {"zero.text.vcf", "zero.bcf"})
+            ASSERT_EQ(run(words_of(std::string("filter ") + window + " output=" + input + ".out input=" + input),
+                          dir.path()).status, 0) << window;
+        EXPECT_EQ(read_file(dir.path() / "zero.bcf.out"), read_file(dir.path() / "zero.text.vcf.out")) << window;
+        EXPECT_NE(read_file(dir.path() / "zero.bcf.out").find("\t0\t.\tA\tG"), std::string::npos) << window;
+    }
 }
 
 // A BCF that breaks off is read up to the break, the same records on every
