@@ -31,14 +31,20 @@ void check_fasta(const Settings& settings, Console& console, OutputSet& outputs)
     const int64_t start_bound = haplo::window_bound(settings.vstart);
     const int64_t end_bound = haplo::window_bound(settings.vend);
     haplo::PositionScan scan;
-    if (start_bound == 0 || end_bound == 0) scan = haplo::scan_positions(settings.v_input, settings.v_threads);
+    std::optional<ScratchFile> kept;
+    std::string input = settings.v_input;
+    if (start_bound == 0 || end_bound == 0) {
+        input = haplo::readable_twice(settings.v_input, settings.v_output, kept, console);
+        if (input.empty()) return;
+        scan = haplo::scan_positions(input, settings.v_threads);
+    }
     const haplo::Window window = haplo::resolve_window(start_bound, end_bound, scan);
 
     haplo::VariantTable table;
     std::vector<char> not_applied;
     auto load = [&]() -> const haplo::VariantTable& {
         MalformedLines malformed;
-        LineReader reader(settings.v_input, settings.v_threads);
+        LineReader reader(input, settings.v_threads);
         table = haplo::read_variants(reader, {haplo::LineFilter{settings.v_chr, start_bound, end_bound}}, malformed,
                                      settings.unphased == "homozygous");
         report_unreadable_input(reader, settings.v_input, console);

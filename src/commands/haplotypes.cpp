@@ -1,10 +1,12 @@
 #include "commands/haplotypes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <limits>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -16,6 +18,7 @@
 
 #include "io/input_source.h"
 #include "io/output_file.h"
+#include "io/paths.h"
 #include "run/console.h"
 #include "text/fields.h"
 #include "text/genotype.h"
@@ -181,6 +184,31 @@ void add_bases(WindowCollector& collector, const char* begin, const char* end) {
 }
 
 }  // namespace
+
+std::string readable_twice(const std::string& input, const std::string& output, std::optional<ScratchFile>& kept,
+                           Console& console) {
+    if (!is_stream(input)) return input;
+    const int fd = input == "-" ? 0 : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    kept.emplace(output, console);
+    std::string block(1 << 20, '\0');
+    while (fd >= 0 && kept->ok()) {
+        const ssize_t count = ::read(fd, block.data(), block.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            error = count < 0 ? errno : 0;
+            break;
+        }
+        kept->write(std::string_view(block.data(), static_cast<size_t>(count)));
+    }
+    if (fd > 0) ::close(fd);
+    if (error != 0) console.warn("The input file could not be read: " + input + " (" + std::strerror(error) + ")");
+    if (error != 0 || !kept->flush()) {
+        console.fail();
+        return "";
+    }
+    return kept->path();
+}
 
 PositionScan scan_positions(const std::string& vcf_path, int threads) {
     PositionScan scan;

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "io/line_reader.h"
+#include "io/output_set.h"
 #include "io/output_file.h"
 #include "io/region_window.h"
 #include "run/command.h"
@@ -34,6 +36,13 @@ struct PositionScan {
     bool unusable = false;  // the input could not be read as a VCF
 };
 PositionScan scan_positions(const std::string& vcf_path, int threads);
+
+// The input as a path that can be read twice (an open window side is found
+// in a first pass over it): a stream (standard input, a pipe, a FIFO) is
+// first kept whole in `kept`, a scratch file beside `output`. Empty when it
+// could not be kept (a warning is given and the run fails).
+std::string readable_twice(const std::string& input, const std::string& output, std::optional<ScratchFile>& kept,
+                           Console& console);
 
 // A bound as written with start=/end=, 0 when it leaves that side open
 // (0, a negative number, or no number at all).

@@ -126,7 +126,13 @@ void check_transcript(const Settings& settings, Console& console, OutputSet& out
         open_bound = open_bound || filters.back().start == 0 || filters.back().end == 0;
     }
     haplo::PositionScan scan;
-    if (open_bound) scan = haplo::scan_positions(settings.v_input, settings.v_threads);
+    std::optional<ScratchFile> kept;
+    std::string input = settings.v_input;
+    if (open_bound) {
+        input = haplo::readable_twice(settings.v_input, settings.v_output, kept, console);
+        if (input.empty()) return;
+        scan = haplo::scan_positions(input, settings.v_threads);
+    }
     for (const haplo::LineFilter& filter : filters) windows.push_back(haplo::resolve_window(filter.start, filter.end, scan));
 
     haplo::ReferenceCut cut;
@@ -137,7 +143,7 @@ void check_transcript(const Settings& settings, Console& console, OutputSet& out
         haplo::warn_unreadable_reference(cut, settings.v_reference, console);
         if (cut.read_failed) return;
         MalformedLines malformed;
-        LineReader reader(settings.v_input, settings.v_threads);
+        LineReader reader(input, settings.v_threads);
         table = haplo::read_variants(reader, filters, malformed, settings.unphased == "homozygous");
         report_unreadable_input(reader, settings.v_input, console);
         if (reader.unusable() || reader.not_a_vcf()) return;

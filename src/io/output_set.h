@@ -70,6 +70,12 @@ public:
         written_ += text.size();
     }
     uint64_t written() const { return written_; }
+    // Everything written so far reaches the file; false when it could not (a warning is given).
+    bool flush() {
+        file_.flush();
+        return ok();
+    }
+    const std::string& path() const { return path_; }
     // Appends everything written so far to `out`; false when it could not
     // be read back (a warning is given).
     bool copy_to(OutputFile& out);

@@ -197,6 +197,9 @@ const Pipe kPipes[] = {
      {"piped.vcf", "file.vcf", "piped.stat.txt", "file.stat.txt", "piped.ad.log", "file.ad.log"}},
     {"genepop", "genepop input=- output=- pop=populations.txt", "genepop input=calls.vcf output=file.txt pop=populations.txt",
      "calls.vcf", {"-", "file.txt"}},
+    // A window open on a side is found in a first pass: the stream is kept for the second.
+    {"fasta_open_window", "fasta input=- reference=reference.fa output=-",
+     "fasta input=phased.vcf reference=reference.fa output=file.fas", "phased.vcf", {"-", "file.fas"}},
     {"transcript", "transcript input=- reference=reference.fa bed=segments.bed output=-",
      "transcript input=phased.vcf reference=reference.fa bed=segments.bed output=file.fas", "phased.vcf",
      {"-", "file.fas"}},
