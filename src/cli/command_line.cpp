@@ -183,6 +183,11 @@ void read_region(const std::string& value, Settings& settings, Console& console)
     settings.v_chr = value.substr(0, colon);
     if (!positions[0].empty()) settings.vstart = positions[0];
     if (!positions[1].empty()) settings.vend = positions[1];
+    // A position past 64 bits is read as 0, which opens its side: said, as for start= and end=.
+    const std::string start = std::to_string(RegionWindow::bound_from_text(settings.vstart));
+    const std::string end = std::to_string(RegionWindow::bound_from_text(settings.vend));
+    if (!fits(settings.vstart, NumberKind::Integer, start) || !fits(settings.vend, NumberKind::Integer, end))
+        console.warn("region=" + value + ": read as " + settings.v_chr + ":" + start + "-" + end);
 }
 
 // Thresholds that the float reading rejects keep their value, with a warning.

@@ -125,6 +125,14 @@ TEST(CommandLine, RegionSetsChromosomeAndBounds) {
         EXPECT_EQ(settings.vstart, c.start) << c.word;
         EXPECT_EQ(settings.vend, c.end) << c.word;
     }
+    // A position past 64 bits opens its side: said, as for start= and end=.
+    const std::pair<std::string, std::string> past[] = {{"region=chr1:99999999999999999999-200", "chr1:0-200"},
+                                                        {"region=chr1:100-99999999999999999999", "chr1:100-0"}};
+    for (const auto& [word, read] : past) {
+        Console console;
+        read_command_line({word}, nullptr, console);
+        EXPECT_EQ(console.warnings(), std::vector<std::string>{word + ": read as " + read});
+    }
 }
 
 TEST(CommandLine, DeltaCeiling) {
