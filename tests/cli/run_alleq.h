@@ -134,7 +134,11 @@ public:
             std::filesystem::copy_file(entry.path(), path_ / entry.path().filename());
     }
     ~WorkDir() {
-        if (!::testing::Test::HasFailure()) std::filesystem::remove_all(path_);
+        if (::testing::Test::HasFailure()) return;
+        std::filesystem::remove_all(path_);
+        // The process's folder goes too once it is empty (ctest runs each test in a process of its own).
+        std::error_code ignored;
+        std::filesystem::remove(path_.parent_path(), ignored);
     }
     WorkDir(const WorkDir&) = delete;
     WorkDir& operator=(const WorkDir&) = delete;

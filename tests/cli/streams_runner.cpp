@@ -319,8 +319,12 @@ TEST_P(Faults, AreSaidWithStatusOneAndKeepTheStreamClean) {
     EXPECT_EQ(result.status, fault.status);
     const std::string console = (fault.refused ? "" : console_line("")) + warning_lines(fault.warnings);
     EXPECT_EQ(fault.console_on_stderr ? result.err : result.out, console);
-    if (fault.refused) EXPECT_EQ(result.out, "");
-    if (!fault.console_on_stderr) EXPECT_EQ(result.err, "");
+    if (fault.refused) {
+        EXPECT_EQ(result.out, "");
+    }
+    if (!fault.console_on_stderr) {
+        EXPECT_EQ(result.err, "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnding, Faults, ::testing::ValuesIn(kFaults),
