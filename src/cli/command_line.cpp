@@ -324,10 +324,13 @@ std::vector<std::string> provenance_lines(const std::string& command_word, const
     std::string given = command_word;
     for (const std::string& word : words) given += " " + word;
     for (char& c : given)
-        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
     char date[128] = "";
     std::tm local {};
-    if (localtime_r(&now, &local)) std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Z %Y", &local);
+    // A time zone name too long for the date leaves it out.
+    if (localtime_r(&now, &local) && std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Z %Y", &local) == 0 &&
+        std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y", &local) == 0)
+        date[0] = '\0';
     const std::string prefix = std::string("##") + Program_name + "_" + command_word;
     return {prefix + "Version=" + Program_version, prefix + "Command=" + given + "; Date=" + date};
 }

@@ -71,6 +71,11 @@ void command_section(std::ostream& page, const Command& command) {
     std::vector<std::string> shown;
     for (const HelpOption& option : command.help(settings)) {
         std::string description = replaced(option.description, std::to_string(kThreadsStandIn), kThreadsInWords);
+        // The help screen's words for filter's tags name one of the tags the default keeps.
+        if (std::string_view(command.word) == "filter" && option.name == "tag")
+            description = "the FILTER values a kept line may hold, separated by commas (default: PASS, "
+                          "PASS_Evidence, PASS_Reference, PASS_Reference_Evidence and MONO_ALT; an empty value "
+                          "keeps PASS)";
         // A name wider than the help screen's column pushes its description
         // on by a space, which roff would take for an indent.
         description.erase(0, std::min(description.find_first_not_of(' '), description.size()));
@@ -191,7 +196,13 @@ std::string manual_page() {
          << ".TP\n" << bold("region=") << "\\fIchr\\fR:\\fIstart\\fR\\-\\fIend\\fR\n"
          << "Sets " << bold("chr=") << ", " << bold("start=") << " and " << bold("end=")
          << " at once; both bounds are inclusive, 0 leaves a side open, and positions may be grouped by "
-            "commas.\n";
+            "commas.\n"
+         << ".TP\n" << bold("chr=") << ", " << bold("start=") << ", " << bold("end=") << "\n"
+         << "The window: only data lines of that chromosome, from that position to that position (1-based, "
+            "inclusive; 0 leaves a side open).\n"
+         << ".TP\n" << bold("--no-version") << "\n"
+         << "Writes no " << bold("##alleq_") << "\\fIcommand\\fBVersion=\\fR and " << bold("Command=")
+         << " lines into the VCF header (for outputs compared byte for byte).\n";
 
     for (const auto& family : kFamilies) {
         page << ".SH " << family.heading << "\n";

@@ -34,6 +34,10 @@ same "installed files" "bin/alleq
 share/bash-completion/completions/alleq
 share/man/man1/alleq.1" "$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort)"
 same "installed alleq --version" "$("$build/alleq" --version)" "$("$prefix/bin/alleq" --version 2>&1)"
+# A prefix with a space.
+cmake --install "$build" --prefix "$work/my prefix" >install.log 2>&1 \
+  || fail "cmake --install into a prefix with a space: $(cat install.log)"
+[ -x "$work/my prefix/bin/alleq" ] || fail "no alleq in a prefix with a space"
 
 # ---- the manual page --------------------------------------------------------
 page=$prefix/share/man/man1/alleq.1
@@ -56,6 +60,8 @@ manual_options() {  # manual_options COMMAND
         }
         function show(name, description,   line) {
             gsub(/half the hardware threads/, "7", description)
+            # The manual names the tags filter keeps by default, where its help screen names one.
+            if (description ~ /^the FILTER values a kept line may hold/) description = "PASS (default: PASS)"
             # A name as wide as the column is parted from its description by a space.
             if (length(name) >= 11) description = " " description
             line = sprintf("%-11s%s", name, description)

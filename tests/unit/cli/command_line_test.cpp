@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,26 @@ TEST(CommandLine, TableMemoryFromTheEnvironment) {
         EXPECT_EQ(console.warnings(), c.warned ? expected : std::vector<std::string>());
     }
     unsetenv("ALLEQ_TABLE_MEMORY");
+}
+
+// The provenance lines: a byte that would break the header line (a control
+// character, DEL) is a space; a time zone name too long for the date is left out.
+TEST(CommandLine, ProvenanceLines) {
+    const char* zone = std::getenv("TZ");
+    const std::string saved = zone ? zone : "";
+    const std::time_t now = 1800000000;  // 2027-01-15 08:00:00 UTC
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    EXPECT_EQ(provenance_lines("filter", {"input=a\tb.vcf", "tag=x\x7fy", "--quiet\n"}, now),
+              (std::vector<std::string>{"##alleq_filterVersion=" + std::string(Program_version),
+                                        "##alleq_filterCommand=filter input=a b.vcf tag=x y --quiet ; "
+                                        "Date=Fri Jan 15 08:00:00 UTC 2027"}));
+    setenv("TZ", ("<" + std::string(130, 'A') + ">0").c_str(), 1);
+    tzset();
+    EXPECT_EQ(provenance_lines("filter", {}, now)[1], "##alleq_filterCommand=filter; Date=Fri Jan 15 08:00:00 2027");
+    if (zone) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 }  // namespace
