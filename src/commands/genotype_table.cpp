@@ -526,6 +526,7 @@ void read_population_file(const std::string& path, int threads, PopulationTable&
     int number = 0;
     int tab_lines = 0;
     int spaced_lines = 0;
+    int unnamed_lines = 0;  // "S1," or ",CEU": a population or a sample without a name
     std::vector<std::string> spaced_names;  // `" CEU" (line 2)`
     LineReader reader(path, threads, nullptr, InputKind::Text);
     while (reader.next(line)) {
@@ -539,6 +540,10 @@ void read_population_file(const std::string& path, int threads, PopulationTable&
             continue;
         }
         split_leading_fields(line, ',', 3, fields);
+        if (fields[0].empty() || fields[1].empty()) {
+            ++unnamed_lines;
+            continue;
+        }
         if (table.first_line == 0) {
             table.first_line = number;
             table.first_sample.assign(fields[0]);
@@ -557,6 +562,9 @@ void read_population_file(const std::string& path, int threads, PopulationTable&
         console.warn(std::to_string(table.skipped_lines) +
                      (table.skipped_lines == 1 ? " population file line was" : " population file lines were") +
                      " skipped (empty or without a comma)");
+    if (unnamed_lines > 0)
+        console.warn(plural(unnamed_lines, "population file line names", "population file lines name") +
+                     " no sample or no population and " + (unnamed_lines == 1 ? "was" : "were") + " skipped");
     if (tab_lines > 0)
         console.warn(plural(tab_lines, "population file line holds a tab", "population file lines hold tabs") +
                      ": the separator is a comma (sample,population)");

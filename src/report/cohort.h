@@ -195,6 +195,7 @@ public:
     uint64_t missing_calls() const { return missing_calls_; }
     bool has_format_depth() const;
     bool has_info_depth() const { return info_depth_sites_ > 0; }
+    uint64_t info_depth_sites() const { return info_depth_sites_; }
 
     std::vector<SampleFigures> samples() const;
     std::vector<PopulationFigures> populations() const;

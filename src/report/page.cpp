@@ -38,14 +38,16 @@ svg .empty { fill: #eee; }
 table { border-collapse: collapse; font-size: 12px; margin: .3em 0 1em; }
 thead { display: table-header-group; }
 tr { break-inside: avoid; }
-th, td { padding: 2px 7px; text-align: right; border-bottom: 1px solid #e2e2e2; }
+th, td { padding: 2px 7px; text-align: right; border-bottom: 1px solid #e2e2e2; overflow-wrap: anywhere; }
 th { background: #f2f5f9; }
 th:first-child, td:first-child { text-align: left; }
 table.facts th { text-align: left; width: 13em; background: none; }
 table.facts td { text-align: left; }
 tr.outlier td { background: #fff3cd; }
 .note { color: #555; }
-@media print { body { max-width: none; margin: 0; padding: 0; } nav { display: none; } table.wide { font-size: 9px; } }
+.print-only { display: none; }
+@media print { body { max-width: none; margin: 0; padding: 0; } nav { display: none; } table.wide { font-size: 9px; }
+  table.matrix { display: none; } .print-only { display: block; } }
 </style>
 )";
 
@@ -332,7 +334,12 @@ void sites_section(std::string& out, const Cohort& cohort) {
         out += "<p class=\"note\">No biallelic site: no site frequency spectrum.</p>\n";
     if (cohort.has_info_depth())
         histogram_figure(out, "INFO DP per site",
-                         "Mean " + shown_number(cohort.mean_info_depth(), 1) + " reads.", cohort.info_depth(),
+                         "Mean " + shown_number(cohort.mean_info_depth(), 1) + " reads." +
+                             (cohort.info_depth_sites() < cohort.sites()
+                                  ? " " + count_text(cohort.info_depth_sites()) + " of " + count_text(cohort.sites()) +
+                                        " sites have an INFO DP that is a whole number; the others are not shown."
+                                  : ""),
+                         cohort.info_depth(),
                          "INFO DP (reads)", "Sites", "INFO DP");
     else
         out += "<p class=\"note\">No site has an INFO DP: no depth per site.</p>\n";
@@ -427,7 +434,10 @@ void populations_section(std::string& out, const Cohort& cohort) {
     } else {
         out += "<p class=\"note\">No site gives a pairwise F<sub>ST</sub>.</p>\n";
     }
-    out += "<table class=\"wide\"><thead><tr><th>F<sub>ST</sub></th>";
+    // Wider than a sheet past a dozen populations: printed, the table of pairs holds its numbers.
+    out += "<p class=\"note print-only\">The matrix of pairwise F<sub>ST</sub> is not printed: the table of "
+           "pairs below holds its numbers.</p>\n";
+    out += "<table class=\"wide matrix\"><thead><tr><th>F<sub>ST</sub></th>";
     for (const std::string& name : names) out += "<th>" + escape(name) + "</th>";
     out += "</tr></thead><tbody>\n";
     for (size_t i = 0; i < names.size(); ++i) {

@@ -21,6 +21,15 @@ std::string number(double value) {
     return shown;
 }
 
+// A name as a label of at most `limit` bytes: cut at a character's start,
+// with an ellipsis (the whole name stays in the tooltip and the tables).
+std::string short_label(const std::string& name, size_t limit) {
+    if (name.size() <= limit) return name;
+    size_t cut = limit - 1;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.substr(0, cut) + "\u2026";
+}
+
 // A tick label: as few decimals as the step needs.
 std::string tick_label(double value, double step) {
     int decimals = 0;
@@ -188,10 +197,10 @@ std::string bar_chart_svg(const BarChart& chart) {
         const double x = kLeft + (c + 0.5) * slot;
         if (slanted)
             out += "<text class=\"tick\" transform=\"translate(" + number(x + 3) + " " + number(bottom + 10) +
-                   ") rotate(-45)\" text-anchor=\"end\">" + escape(chart.categories[c]) + "</text>\n";
+                   ") rotate(-45)\" text-anchor=\"end\">" + escape(short_label(chart.categories[c], 18)) + "</text>\n";
         else
             out += "<text class=\"tick\" x=\"" + number(x) + "\" y=\"" + number(bottom + 15) +
-                   "\" text-anchor=\"middle\">" + escape(chart.categories[c]) + "</text>\n";
+                   "\" text-anchor=\"middle\">" + escape(short_label(chart.categories[c], 18)) + "</text>\n";
     }
     x_label(out, height - legend_room, right, chart.x_label);
     if (chart.series.size() > 1) {
@@ -248,18 +257,41 @@ std::string scatter_svg(const Scatter& scatter) {
                (point.labelled ? "3.5" : "2.5") + "\" fill=\"" + population_color(point.population) +
                "\"><title>" + escape(point.name) + "</title></circle>\n";
     }
+    // A label that would cover one set before it moves up or down a line
+    // at a time, to the nearest free place.
+    struct Box {
+        double left, right, top, bottom;
+    };
+    std::vector<Box> placed;
+    auto overlaps = [&placed](const Box& box) {
+        for (const Box& other : placed)
+            if (box.left < other.right && other.left < box.right && box.top < other.bottom && other.top < box.bottom)
+                return true;
+        return false;
+    };
     for (const ScatterPoint& point : scatter.points) {
         if (!point.labelled || !std::isfinite(point.x) || !std::isfinite(point.y)) continue;
         double x, y;
         place(point, x, y);
+        const std::string text = short_label(point.name, 20);
+        const double width = 5.2 * static_cast<double>(text.size());  // 9 px type
         const bool left = x > right - 80;
-        out += "<text class=\"point\" x=\"" + number(left ? x - 6 : x + 6) + "\" y=\"" + number(y - 4) + "\"" +
-               (left ? " text-anchor=\"end\"" : "") + ">" + escape(point.name) + "</text>\n";
+        const double from = left ? x - 6 - width : x + 6;
+        Box box{from, from + width, y - 12, y - 2};
+        for (int step = 1; step <= 12 && overlaps(box); ++step) {
+            const double shift = (step % 2 ? 1 : -1) * 10.0 * ((step + 1) / 2);
+            box.top = y - 12 + shift;
+            box.bottom = y - 2 + shift;
+        }
+        placed.push_back(box);
+        out += "<text class=\"point\" x=\"" + number(left ? x - 6 : x + 6) + "\" y=\"" + number(box.bottom - 2) +
+               "\"" + (left ? " text-anchor=\"end\"" : "") + ">" + escape(text) + "<title>" + escape(point.name) +
+               "</title></text>\n";
     }
     if (legend) {
         double y = kTop + 10;
         for (const auto& [name, population] : scatter.legend) {
-            const std::string shown = name.size() > 20 ? name.substr(0, 19) + "\u2026" : name;
+            const std::string shown = short_label(name, 20);
             out += "<circle cx=\"" + number(right + 20) + "\" cy=\"" + number(y - 4) + "\" r=\"4\" fill=\"" +
                    population_color(population) + "\"/><text class=\"tick\" x=\"" + number(right + 28) +
                    "\" y=\"" + number(y) + "\">" + escape(shown) + "</text>\n";
@@ -293,7 +325,9 @@ std::string heat_map_svg(const HeatMap& map) {
         const double t = std::min(value / high, 1.0);
         return rgb(247 + (8 - 247) * t, 251 + (48 - 251) * t, 255 + (107 - 255) * t);
     };
-    auto shown = [](const std::string& name) { return name.size() > 16 ? name.substr(0, 15) + "\u2026" : name; };
+    auto shown = [](const std::string& name) { return short_label(name, 16); };
+    // Labels at least 9 px apart: every few rows and columns when cells are smaller.
+    const size_t label_every = cell >= 9 ? 1 : static_cast<size_t>(std::ceil(9 / cell));
 
     std::string out;
     open_svg(out, height, map.title);
@@ -304,10 +338,12 @@ std::string heat_map_svg(const HeatMap& map) {
     out += "<text class=\"label\" transform=\"translate(14 " + number(y0 + grid / 2) +
            ") rotate(-90)\" text-anchor=\"middle\">Population</text>\n";
     for (size_t i = 0; i < count; ++i) {
-        out += "<text class=\"tick\" x=\"" + number(x0 - 4) + "\" y=\"" + number(y0 + (i + 0.5) * cell + 4) +
-               "\" text-anchor=\"end\">" + escape(shown(map.names[i])) + "</text>\n";
-        out += "<text class=\"tick\" transform=\"translate(" + number(x0 + (i + 0.5) * cell + 4) + " " +
-               number(y0 - 4) + ") rotate(-90)\">" + escape(shown(map.names[i])) + "</text>\n";
+        if (i % label_every == 0) {
+            out += "<text class=\"tick\" x=\"" + number(x0 - 4) + "\" y=\"" + number(y0 + (i + 0.5) * cell + 4) +
+                   "\" text-anchor=\"end\">" + escape(shown(map.names[i])) + "</text>\n";
+            out += "<text class=\"tick\" transform=\"translate(" + number(x0 + (i + 0.5) * cell + 4) + " " +
+                   number(y0 - 4) + ") rotate(-90)\">" + escape(shown(map.names[i])) + "</text>\n";
+        }
         for (size_t j = 0; j < count; ++j) {
             const double value = i < map.values.size() && j < map.values[i].size() ? map.values[i][j] : NAN;
             const double x = x0 + j * cell;

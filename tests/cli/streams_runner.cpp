@@ -705,6 +705,10 @@ const PopulationCase kPopulationFiles[] = {
      {"4 population file lines were skipped (empty or without a comma)",
       "4 population file lines hold tabs: the separator is a comma (sample,population)",
       "4 samples of calls.vcf are in no population and were left out: S1, S2, S3, S4"}},
+    // A sample or a population without a name is no line to read ("S2," once made a population "").
+    {"names_left_empty", "S1,POP2\nS2,\n,POP1\nS3,POP1\nS4,POP2\n",
+     {"2 population file lines name no sample or no population and were skipped",
+      "1 sample of calls.vcf is in no population and was left out: S2"}},
     {"vcf_samples_in_no_population", "S2,POP1\n",
      {"3 samples of calls.vcf are in no population and were left out: S1, S3, S4"}},
     // Named once each, in file order, the first five.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "io/output_set.h"
 #include "report/cohort.h"
 #include "report/report.h"
+#include "report/svg.h"
 #include "run/console.h"
 #include "test_support.h"
 #include "text/fields.h"
@@ -410,6 +412,44 @@ TEST(ReportPage, PairwiseFstLeftOutPastTheLimit) {
             EXPECT_NE(page.find(note), std::string::npos);
         }
     }
+}
+
+// Labels stay readable: outliers at one place are labelled a line apart, a
+// long name is cut at a character with an ellipsis (whole in its tooltip),
+// and the heat map of 100 populations labels every few rows.
+TEST(ReportFigures, LabelsStayReadable) {
+    report::Scatter scatter;
+    scatter.title = "t";
+    for (int i = 0; i < 3; ++i)
+        scatter.points.push_back({0.5, 0.5, 0, "OUTLIER_SAMPLE_0" + std::to_string(i), true});
+    scatter.points.push_back({0.2, 0.8, 0, std::string(40, 'N'), true});
+    std::string accents(10, 'a');
+    for (int i = 0; i < 10; ++i) accents += "\xC3\xA9";  // byte 19 is inside an "é"
+    scatter.points.push_back({0.8, 0.2, 0, accents, true});
+    const std::string svg = report::scatter_svg(scatter);
+    std::vector<std::string> ys, texts;
+    for (size_t at = svg.find("<text class=\"point\""); at != std::string::npos;
+         at = svg.find("<text class=\"point\"", at + 1)) {
+        const size_t y = svg.find(" y=\"", at) + 4;
+        ys.push_back(svg.substr(y, svg.find('"', y) - y));
+        const size_t text = svg.find('>', at) + 1;
+        texts.push_back(svg.substr(text, svg.find('<', text) - text));
+    }
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(std::set<std::string>(ys.begin(), ys.begin() + 3).size(), 3u) << "labels of one place overlap";
+    EXPECT_EQ(texts[3], std::string(19, 'N') + "\u2026");
+    EXPECT_EQ(texts[4], "aaaaaaaaaa\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\u2026");
+    EXPECT_NE(svg.find("<title>" + std::string(40, 'N') + "</title>"), std::string::npos);
+
+    report::HeatMap map;
+    map.title = "m";
+    for (int i = 0; i < 100; ++i) map.names.push_back("Pop" + std::to_string(i));
+    map.values.assign(100, std::vector<double>(100, 0.1));
+    const std::string heat = report::heat_map_svg(map);
+    size_t labels = 0;  // the rows' and the columns' (the cells' tooltips name them too)
+    for (size_t at = heat.find("\">Pop"); at != std::string::npos; at = heat.find("\">Pop", at + 1)) ++labels;
+    EXPECT_GT(labels, 2u * 10);
+    EXPECT_LT(labels, 2u * 100);
 }
 
 }  // namespace
