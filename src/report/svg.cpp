@@ -326,8 +326,8 @@ std::string heat_map_svg(const HeatMap& map) {
         return rgb(247 + (8 - 247) * t, 251 + (48 - 251) * t, 255 + (107 - 255) * t);
     };
     auto shown = [](const std::string& name) { return short_label(name, 16); };
-    // Labels at least 9 px apart: every few rows and columns when cells are smaller.
-    const size_t label_every = cell >= 9 ? 1 : static_cast<size_t>(std::ceil(9 / cell));
+    // Labels at least 12 px apart: every few rows and columns when cells are smaller.
+    const size_t label_every = cell >= 12 ? 1 : static_cast<size_t>(std::ceil(12 / cell));
 
     std::string out;
     open_svg(out, height, map.title);
