@@ -491,18 +491,22 @@ std::optional<IndexedRange> find_indexed_range(const std::string& path, const st
     std::optional<RecordSpan> own;
     if (!query_span(index, tid, 0, own) || !own) return std::nullopt;
 
-    // Sequences lie one after the other in a file an index fits.
+    // Sequences lie one after the other in a file an index fits, numbered
+    // in the order the file holds them (as the index was built): the
+    // sequences on either side end before this one and begin after it.
+    // Only those two are asked: a query costs as much as its sequence's
+    // bins, and a draft assembly has tens of thousands of sequences.
     int count = 0;
     const char** names = tbx_seqnames(index, &count);
     free(names);
     bool anything_before = false;
-    for (int other = 0; other < count; ++other) {
-        if (other == tid) continue;
+    for (const int other : {tid - 1, tid + 1}) {
+        if (other < 0 || other >= count) continue;
         std::optional<RecordSpan> span;
         if (!query_span(index, other, 0, span)) return std::nullopt;
         if (!span) continue;
-        if (span->end <= own->first) anything_before = true;
-        else if (span->first < own->end) return std::nullopt;
+        if (other < tid && span->end <= own->first) anything_before = true;
+        else if (other < tid || span->first < own->end) return std::nullopt;
     }
 
     uint64_t offset = own->first;
