@@ -268,9 +268,14 @@ void Site::finish_populations() {
     refill(frequency_, populations * seen_alleles_, 0.0);
     refill(heterozygous_share_, populations * seen_alleles_, 0.0);
     refill(fixed_, populations, -1);
+    carried_.clear();
+    carried_from_.assign(1, 0);
     for (size_t p = 0; p < populations; ++p) {
         const uint32_t n = individuals_[p];
-        if (n == 0 || not_diploid_[p]) continue;
+        if (n == 0 || not_diploid_[p]) {
+            carried_from_.push_back(carried_.size());
+            continue;
+        }
         // Observed: the share of heterozygous individuals. Expected: Nei's
         // gene diversity with the sample-size correction 2n / (2n - 1).
         uint64_t heterozygous_copies = 0;
@@ -284,11 +289,13 @@ void Site::finish_populations() {
             frequency_[p * seen_alleles_ + a] = frequency;
             heterozygous_share_[p * seen_alleles_ + a] = het / static_cast<double>(n);
             if (hom == n) fixed_[p] = static_cast<int>(a);
+            if (frequency > 0) carried_.push_back(static_cast<uint32_t>(a));
             squares += frequency * frequency;
         }
         population_used_[p] = 1;
         observed_[p] = static_cast<double>(heterozygous_copies / 2) / n;
         expected_[p] = chromosomes / (chromosomes - 1.0) * (1.0 - squares);
+        carried_from_.push_back(carried_.size());
     }
 }
 
@@ -325,7 +332,20 @@ void Site::finish_pairs() {
             const double h_weight = (2 * n_bar - 1) / (4 * n_bar);
             double sum_a = 0;
             double sum_abc = 0;
+            // The alleles either population carries, in order (with two
+            // alleles, the first one): the others add 0 to both sums.
+            const uint32_t* mine = carried_.data() + carried_from_[i];
+            const uint32_t* const mine_end = carried_.data() + carried_from_[i + 1];
+            const uint32_t* theirs = carried_.data() + carried_from_[j];
+            const uint32_t* const theirs_end = carried_.data() + carried_from_[j + 1];
             for (size_t a = 0; a < terms; ++a) {
+                if (terms > 1) {
+                    while (mine != mine_end && *mine < a) ++mine;
+                    while (theirs != theirs_end && *theirs < a) ++theirs;
+                    const size_t next = std::min(mine != mine_end ? *mine : alleles, theirs != theirs_end ? *theirs : alleles);
+                    if (next >= terms) break;
+                    a = next;
+                }
                 const double p0 = frequency_[i * alleles + a];
                 const double p1 = frequency_[j * alleles + a];
                 const double p_bar = w0 * p0 + w1 * p1;

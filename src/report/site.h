@@ -173,6 +173,11 @@ private:
     std::vector<double> frequency_;           // [population * seen_alleles_ + allele]
     std::vector<double> heterozygous_share_;  // [population * seen_alleles_ + allele]
     std::vector<int> fixed_;                  // per population: the allele every individual is homozygous for, or -1
+    // Per population, the alleles it carries, in order: a pair's terms for
+    // alleles neither population carries are 0, and a site of many alleles
+    // (a microsatellite) would visit them all for every pair.
+    std::vector<uint32_t> carried_;
+    std::vector<size_t> carried_from_;  // per population and one more: where its alleles begin in carried_
 
     std::vector<uint32_t> singletons_;
     size_t missing_bin_ = 0;
