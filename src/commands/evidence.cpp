@@ -414,7 +414,7 @@ void judge_variant(std::string_view line, int64_t pos, const EvidenceHeader& hea
 }
 
 bool load_known_variants(const std::string& path, int threads, KnownVariants& table, int& skipped,
-                         std::string& error) {
+                         std::string& error, int64_t first, int64_t last) {
     skipped = 0;
     LineReader reader;
     if (!reader.open(path, threads)) {
@@ -430,6 +430,7 @@ bool load_known_variants(const std::string& path, int threads, KnownVariants& ta
             ++skipped;
             continue;
         }
+        if ((first > 0 && position < first) || (last > 0 && position > last)) continue;
         KnownAlleles& known = table[position];
         known.ref.assign(columns[3]);
         known.alt.assign(columns[4]);
@@ -817,7 +818,8 @@ bool load_reference(const Settings& settings, KnownVariants& table, Console& con
     if (show) console.say(2, "Loading reference ...", Line::Open);
     int skipped = 0;
     std::string error;
-    if (!load_known_variants(settings.v_reference, settings.v_threads, table, skipped, error)) {
+    if (!load_known_variants(settings.v_reference, settings.v_threads, table, skipped, error,
+                             RegionWindow::bound_from_text(settings.vstart), RegionWindow::bound_from_text(settings.vend))) {
         console.warn("Could not read the reference: " + settings.v_reference + " (" + error + ")");
         console.fail();
         return false;

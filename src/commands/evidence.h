@@ -92,8 +92,11 @@ void judge_variant(std::string_view line, int64_t pos, const EvidenceHeader& hea
 
 // Fills `table` from a reference VCF. False when the file cannot be read.
 // `skipped` counts data lines with fewer than five columns or no numeric POS.
+// Only positions from `first` to `last` are kept (0: that side open): a
+// run's window looks up no other, and a panel of millions of known
+// variants would otherwise be held whole by every job of a region.
 bool load_known_variants(const std::string& path, int threads, KnownVariants& table, int& skipped,
-                         std::string& error);
+                         std::string& error, int64_t first = 0, int64_t last = 0);
 
 // ",1,1,0": for REF and each ALT piece, whether it is one of the known alleles
 // at the POS; empty when nothing is known there.

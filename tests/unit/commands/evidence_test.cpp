@@ -388,6 +388,17 @@ TEST(EvidenceRun, KnownVariantsByPositionTheLastLineWinning) {
     EXPECT_EQ(table[100].alt, "A,ATT");
     EXPECT_EQ(table[200].alt, ".");
 
+    // A window keeps its own positions only (the others are never looked up).
+    KnownVariants windowed;
+    ASSERT_TRUE(load_known_variants(path, 1, windowed, skipped, error, 150, 0));
+    EXPECT_EQ(skipped, 2);
+    ASSERT_EQ(windowed.size(), 1u);
+    EXPECT_EQ(windowed.count(200), 1u);
+    windowed.clear();
+    ASSERT_TRUE(load_known_variants(path, 1, windowed, skipped, error, 0, 150));
+    ASSERT_EQ(windowed.size(), 1u);
+    EXPECT_EQ(windowed[100].ref, "AT");
+
     KnownVariants none;
     EXPECT_FALSE(load_known_variants(dir.path("absent.vcf"), 1, none, skipped, error));
     EXPECT_FALSE(error.empty());
