@@ -332,20 +332,7 @@ void Site::finish_pairs() {
             const double h_weight = (2 * n_bar - 1) / (4 * n_bar);
             double sum_a = 0;
             double sum_abc = 0;
-            // The alleles either population carries, in order (with two
-            // alleles, the first one): the others add 0 to both sums.
-            const uint32_t* mine = carried_.data() + carried_from_[i];
-            const uint32_t* const mine_end = carried_.data() + carried_from_[i + 1];
-            const uint32_t* theirs = carried_.data() + carried_from_[j];
-            const uint32_t* const theirs_end = carried_.data() + carried_from_[j + 1];
-            for (size_t a = 0; a < terms; ++a) {
-                if (terms > 1) {
-                    while (mine != mine_end && *mine < a) ++mine;
-                    while (theirs != theirs_end && *theirs < a) ++theirs;
-                    const size_t next = std::min(mine != mine_end ? *mine : alleles, theirs != theirs_end ? *theirs : alleles);
-                    if (next >= terms) break;
-                    a = next;
-                }
+            auto add_term = [&](size_t a) {
                 const double p0 = frequency_[i * alleles + a];
                 const double p1 = frequency_[j * alleles + a];
                 const double p_bar = w0 * p0 + w1 * p1;
@@ -356,6 +343,23 @@ void Site::finish_pairs() {
                 const double term_b = b_scale * (pq - s2 / 2 - h_weight * h_bar);
                 sum_a += term_a;
                 sum_abc += term_a + term_b + h_bar / 2;
+            };
+            if (terms == 1) {
+                add_term(0);
+            } else {
+                // The alleles either population carries, in order: the
+                // others add 0 to both sums.
+                const uint32_t* mine = carried_.data() + carried_from_[i];
+                const uint32_t* const mine_end = carried_.data() + carried_from_[i + 1];
+                const uint32_t* theirs = carried_.data() + carried_from_[j];
+                const uint32_t* const theirs_end = carried_.data() + carried_from_[j + 1];
+                while (mine != mine_end || theirs != theirs_end) {
+                    const uint32_t a = std::min(mine != mine_end ? *mine : UINT32_MAX,
+                                                theirs != theirs_end ? *theirs : UINT32_MAX);
+                    if (mine != mine_end && *mine == a) ++mine;
+                    if (theirs != theirs_end && *theirs == a) ++theirs;
+                    add_term(a);
+                }
             }
             if (!(sum_abc != 0) || !std::isfinite(sum_a / sum_abc)) continue;
             pair_used_[pair] = 1;
