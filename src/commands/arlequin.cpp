@@ -217,7 +217,7 @@ void check_arlequin(const Settings& settings, Console& console, OutputSet& outpu
         for (const auto& population : populations.populations) names.push_back(population.first);
     }
     // A sample line is cut at white space: a name keeps none.
-    table.sample_names = names_for_format(table.sample_names, " \t", "a space or tab", console);
+    table.sample_names = names_for_format(table.sample_names, " \t", "a space or tab", blocks, console);
     const long unwritable = write_sample_blocks(output, table, names, blocks, shown, settings.v_threads);
     report_unwritable_genotypes(unwritable, "?", console);
     if (!outputs.commit()) return;

@@ -130,7 +130,7 @@ void check_genepop(const Settings& settings, Console& console, OutputSet& output
     }
 
     // A name ends at the line's comma: it keeps none of its own.
-    table.sample_names = names_for_format(table.sample_names, ",", "a comma", console);
+    table.sample_names = names_for_format(table.sample_names, ",", "a comma", blocks, console);
     const std::vector<GenepopGenotype> shown = genepop_genotypes(table.dictionary);
     const long unwritable = write_populations(output, table, blocks, shown, settings.v_threads);
     report_unwritable_genotypes(unwritable, "000", console);

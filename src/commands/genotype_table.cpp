@@ -597,19 +597,31 @@ std::vector<std::vector<size_t>> population_columns(const PopulationTable& table
 }
 
 std::vector<std::string> names_for_format(const std::vector<std::string>& names, std::string_view separators,
-                                          const char* what, Console& console) {
-    std::vector<std::string> written = names;
+                                          const char* what, const std::vector<std::vector<size_t>>& written,
+                                          Console& console) {
+    std::vector<char> shown(names.size(), written.empty());
+    for (const std::vector<size_t>& columns : written)
+        for (size_t column : columns) shown[column] = 1;
+    std::vector<std::string> result = names;
     std::vector<std::string> changed;
-    for (std::string& name : written) {
+    size_t empty = 0;
+    for (size_t i = 0; i < result.size(); ++i) {
+        std::string& name = result[i];
+        if (name.empty()) {
+            name = "_";
+            empty += shown[i];
+            continue;
+        }
         if (name.find_first_of(separators) == std::string::npos) continue;
-        changed.push_back(name);
+        if (shown[i]) changed.push_back(name);
         for (char& c : name)
             if (separators.find(c) != std::string_view::npos) c = '_';
     }
     if (!changed.empty())
         console.warn(plural(changed.size(), "sample name holds ", "sample names hold ") + what +
                      ", written as _: " + first_names(changed));
-    return written;
+    if (empty > 0) console.warn(plural(empty, "sample name is", "sample names are") + " empty, written as _");
+    return result;
 }
 
 void warn_population_match(const PopulationTable& table, const std::vector<std::string>& sample_names,

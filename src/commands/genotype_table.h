@@ -380,10 +380,13 @@ std::vector<std::vector<size_t>> population_columns(const PopulationTable& table
 // still counted, only outside every population.
 // The sample names as a file that cuts its lines at `separators` can hold
 // them: each such byte becomes '_' (a PED or arlequin line at a space, a
-// genepop line at its comma), and the names changed are told in one warning
-// that calls the bytes `what` ("a space or tab").
+// genepop line at its comma), and an empty name is "_". The names changed
+// among the columns written (`written`: the columns of each population;
+// empty: every column) are told in a warning that calls the bytes `what`
+// ("a space or tab").
 std::vector<std::string> names_for_format(const std::vector<std::string>& names, std::string_view separators,
-                                          const char* what, Console& console);
+                                          const char* what, const std::vector<std::vector<size_t>>& written,
+                                          Console& console);
 
 void warn_population_match(const PopulationTable& table, const std::vector<std::string>& sample_names,
                            const std::string& vcf_name, Console& console, bool unlisted_kept = false);

@@ -109,7 +109,7 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
     console.say(2, "Printing PED/INFO file ... ", Line::Open);
 
     // A PED line is cut at white space: a name keeps none.
-    table.sample_names = names_for_format(table.sample_names, " \t", "a space or tab", console);
+    table.sample_names = names_for_format(table.sample_names, " \t", "a space or tab", {}, console);
     const std::vector<PedGenotype> shown = ped_genotypes(table.dictionary);
     const size_t full = shown.size() - 1;
     OutputFile& ped = outputs.file(kPed);

@@ -232,6 +232,33 @@ private:
 // BCF, compressed or not, from a file or a stream: the header, then each
 // record, as the VCF text htslib prints for them. With a CSI index beside a
 // BCF file, the records of one chromosome can be read alone.
+// The first position past an index's reach: 2^29 for a tabix index; for a
+// CSI index, from the bits of its smallest bin and its levels, in its first
+// bytes. A query from beyond it never returns (htslib spins on it), and no
+// record lies there: the file could not have been indexed.
+int64_t index_reach(const std::string& index_path) {
+    constexpr int64_t kTabixReach = int64_t{1} << 29;
+    BGZF* file = bgzf_open(index_path.c_str(), "r");
+    if (!file) return kTabixReach;
+    char head[12];
+    const bool csi = bgzf_read(file, head, sizeof head) == static_cast<ssize_t>(sizeof head) &&
+                     std::memcmp(head, "CSI\1", 4) == 0;
+    bgzf_close(file);
+    if (!csi) return kTabixReach;
+    int32_t min_shift = 0;
+    int32_t depth = 0;
+    std::memcpy(&min_shift, head + 4, 4);
+    std::memcpy(&depth, head + 8, 4);
+    const int64_t bits = static_cast<int64_t>(min_shift) + 3 * static_cast<int64_t>(depth);
+    return bits > 0 && bits < 63 ? int64_t{1} << bits : kTabixReach;
+}
+
+// A query's first position (0-based) for a window from `start` (1-based):
+// within the index's reach, since the window tests POS again.
+hts_pos_t query_begin(int64_t start, const std::string& index_path) {
+    return static_cast<hts_pos_t>(std::min(start - 1, index_reach(index_path) - 1));
+}
+
 class BcfSource : public ByteSource {
 public:
     BcfSource(std::string path, htsFile* file, bool regular) : path_(std::move(path)), file_(file), regular_(regular) {}
@@ -302,7 +329,7 @@ public:
             }
             if (whole) hts_itr_destroy(whole);
         } else if (tid >= 0) {
-            iterator_ = bcf_itr_queryi(index_, tid, start - 1, HTS_POS_MAX);
+            iterator_ = bcf_itr_queryi(index_, tid, query_begin(start, path_ + ".csi"), HTS_POS_MAX);
             first = iterator_ ? bcf_itr_next(file_, iterator_, record_) : -1;
             // With no record from the start on, the chromosome is read from
             // its beginning (the window skips its lines), as for an indexed
@@ -516,7 +543,7 @@ std::optional<IndexedRange> find_indexed_range(const std::string& path, const st
         std::optional<RecordSpan> from_start;
         // With no record from the start on, the chromosome is read from its
         // beginning: where it starts, the index can be checked.
-        if (!query_span(index, tid, static_cast<hts_pos_t>(start) - 1, from_start)) return std::nullopt;
+        if (!query_span(index, tid, query_begin(start, found_path), from_start)) return std::nullopt;
         if (from_start) offset = from_start->first;
     }
     // The first sequence's part begins where the header ends, which the

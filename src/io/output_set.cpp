@@ -28,12 +28,14 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The longest name of a file (the common limit of Linux file systems).
+constexpr size_t kNameMax = 255;
+
 // The next hidden name beside `target` for a file of this run. A name near
 // the file system's limit of 255 bytes is cut short in it: the hidden name
 // must fit wherever the name itself does.
 std::string temporary_name(const std::string& target) {
     static std::atomic<unsigned> counter{0};
-    constexpr size_t kNameMax = 255;
     const std::string suffix = ".alleq-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     std::string name = name_of(target);
     if (1 + name.size() + suffix.size() > kNameMax) name.resize(kNameMax - 1 - suffix.size());
@@ -118,6 +120,11 @@ bool OutputSet::create(Output& output) {
     if (exists) {
         char resolved[PATH_MAX];
         if (::realpath(output.path.c_str(), resolved)) output.target = resolved;
+    }
+    // The hidden name is cut to fit; the name itself must fit before reading, not at the rename.
+    if (name_of(output.target).size() > kNameMax) {
+        output.file->fail("created", ENAMETOOLONG);
+        return false;
     }
     const int fd = open_temporary(output.target, output.temporary);
     if (fd < 0) {
@@ -218,7 +225,15 @@ namespace {
 // output or a device such as /dev/null, whose folder may not be writable.
 std::string scratch_target(const std::string& output) {
     struct stat status {};
-    if (output != "-" && (::stat(output.c_str(), &status) != 0 || S_ISREG(status.st_mode))) return output;
+    if (output != "-" && ::stat(output.c_str(), &status) != 0) return output;
+    // A name that leads to a file elsewhere (/dev/stdout sent to a file):
+    // beside that file, not in the folder of the name.
+    if (output != "-" && S_ISREG(status.st_mode)) {
+        char* real = ::realpath(output.c_str(), nullptr);
+        const std::string target = real ? real : output;
+        std::free(real);
+        return target;
+    }
     const char* folder = std::getenv("TMPDIR");
     return std::string(folder && *folder ? folder : "/tmp") + "/alleq-scratch";
 }

@@ -38,7 +38,9 @@ svg .empty { fill: #eee; }
 table { border-collapse: collapse; font-size: 12px; margin: .3em 0 1em; }
 thead { display: table-header-group; }
 tr { break-inside: avoid; }
-th, td { padding: 2px 7px; text-align: right; border-bottom: 1px solid #e2e2e2; overflow-wrap: anywhere; }
+th, td { padding: 2px 7px; text-align: right; border-bottom: 1px solid #e2e2e2; }
+td { white-space: nowrap; }
+td:first-child, table.two-names td:nth-child(2), table.facts td { white-space: normal; overflow-wrap: anywhere; }
 th { background: #f2f5f9; }
 th:first-child, td:first-child { text-align: left; }
 table.facts th { text-align: left; width: 13em; background: none; }
@@ -302,7 +304,7 @@ void samples_section(std::string& out, const Cohort& cohort, const std::vector<S
     table_head(out,
                {"Sample", "Population", "Variants", "Missing", "Heterozygous", "Mean depth", "O(HOM)", "E(HOM)",
                 "N_SITES", "F", "Singletons"},
-               "wide");
+               "wide two-names");
     for (const SampleFigures& sample : samples) {
         out += sample.outlier ? "<tr class=\"outlier\">" : "<tr>";
         out += "<td>" + escape(sample.name) + "</td><td>" +
@@ -447,7 +449,7 @@ void populations_section(std::string& out, const Cohort& cohort) {
         out += "</tr>\n";
     }
     out += "</tbody></table>\n";
-    table_head(out, {"Population", "Population", "Variants", "F<sub>ST</sub>"});
+    table_head(out, {"Population", "Population", "Variants", "F<sub>ST</sub>"}, "two-names");
     for (const PairFigures& pair : pairs)
         out += "<tr><td>" + escape(names[pair.first]) + "</td><td>" + escape(names[pair.second]) + "</td><td>" +
                count_text(pair.sites) + "</td><td>" + shown_number(pair.fst, 4) + "</td></tr>\n";

@@ -603,7 +603,8 @@ TEST(Bcf, GivesWhatItsVcfTextGives) {
            "2\t0\t.\tA\tG\t.\tPASS\t.\tGT\t0/1\n2\t5\t.\tA\tG\t.\tPASS\t.\tGT\t1/1\n";
     const std::string index = "cd '" + dir.path().string() +
                               "' && bcftools view --no-version -Ob -o zero.bcf zero.vcf && bcftools index zero.bcf"
-                              " && bcftools view --no-version zero.bcf > zero.text.vcf";
+                              " && bcftools view --no-version zero.bcf > zero.text.vcf"
+                              " && bgzip -c zero.text.vcf > zero.vcf.gz && tabix -p vcf zero.vcf.gz";
     ASSERT_EQ(std::system(index.c_str()), 0);
     for (const char* window : {"chr=2", "chr=2 start=0 end=5", "chr=1"}) {
         for (const char* input : {"zero.text.vcf", "zero.bcf"})
@@ -611,6 +612,15 @@ TEST(Bcf, GivesWhatItsVcfTextGives) {
                           dir.path()).status, 0) << window;
         EXPECT_EQ(read_file(dir.path() / "zero.bcf.out"), read_file(dir.path() / "zero.text.vcf.out")) << window;
         EXPECT_NE(read_file(dir.path() / "zero.bcf.out").find("\t0\t.\tA\tG"), std::string::npos) << window;
+    }
+    // A start past an index's reach (2^29 for tabix) is no query: htslib
+    // spins or crashes on one. No record lies there.
+    for (const char* window : {"chr=2 start=35184372088833", "chr=2 start=1152921504606846977"}) {
+        for (const char* input : {"zero.text.vcf", "zero.bcf", "zero.vcf.gz"})
+            ASSERT_EQ(run(words_of(std::string("filter ") + window + " output=" + input + ".out input=" + input),
+                          dir.path()).status, 0) << window << " " << input;
+        EXPECT_EQ(read_file(dir.path() / "zero.bcf.out"), read_file(dir.path() / "zero.text.vcf.out")) << window;
+        EXPECT_EQ(read_file(dir.path() / "zero.vcf.gz.out"), read_file(dir.path() / "zero.text.vcf.out")) << window;
     }
 }
 

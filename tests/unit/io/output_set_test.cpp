@@ -124,6 +124,12 @@ TEST(OutputSet, NamesAsLongAsTheFileSystemAllows) {
     EXPECT_EQ(read_file(shorter), "newer\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path("")), fs::directory_iterator()), 3);
     EXPECT_TRUE(console.warnings().empty());
+
+    // A name past the limit is refused when the outputs are made, before any input is read.
+    OutputSet too_long({dir.path(std::string(256, 'x'))}, 1, console);
+    EXPECT_FALSE(too_long.create());
+    ASSERT_EQ(console.warnings().size(), 1u);
+    EXPECT_NE(console.warnings()[0].find("(File name too long)"), std::string::npos);
 }
 
 // A rename that fails midway (here the second output's name became a folder
