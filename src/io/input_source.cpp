@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/region_window.h"
 #include "run/settings.h"
 #include "text/fields.h"
 
@@ -567,7 +568,8 @@ std::vector<std::string> indexed_chromosomes(const std::string& path) {
         if (!handle.index) continue;
         int count = 0;
         const char** seqnames = tbx_seqnames(handle.index, &count);
-        for (int i = 0; i < count && names.size() < 6; ++i) names.emplace_back(seqnames[i]);
+        // One more than the warning's others: the chosen chromosome may be among them.
+        for (int i = 0; i < count && names.size() <= ChromosomeSightings::kOthers; ++i) names.emplace_back(seqnames[i]);
         free(seqnames);
         break;
     }

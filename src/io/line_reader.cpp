@@ -34,7 +34,8 @@ void LineReader::note_header(std::string_view line) {
         return;
     }
     static constexpr std::string_view kContig = "##contig=<ID=";
-    if (contigs_.size() >= ChromosomeSightings::kOthers || line.compare(0, kContig.size(), kContig) != 0) return;
+    // One more than the warning's others: the chosen chromosome may be among them.
+    if (contigs_.size() > ChromosomeSightings::kOthers || line.compare(0, kContig.size(), kContig) != 0) return;
     const std::string_view rest = line.substr(kContig.size());
     const std::string_view id = rest.substr(0, rest.find_first_of(",>"));
     if (std::find(contigs_.begin(), contigs_.end(), id) == contigs_.end()) contigs_.emplace_back(id);
