@@ -292,8 +292,9 @@ Settings read_command_line(const std::vector<std::string>& words, const Command*
     // The environment may bound the conversions' genotype table (megabytes).
     if (const char* megabytes = std::getenv("ALLEQ_TABLE_MEMORY"); megabytes && *megabytes) {
         const std::string_view text(megabytes);
-        int value = 0;
-        if (!text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos && read_int(text, value))
+        int64_t value = 0;  // megabytes: at most 2^43, so that the bytes fit 64 bits
+        if (text.find_first_not_of("0123456789") == std::string_view::npos && read_int64(text, value) &&
+            value <= (int64_t{1} << 43))
             settings.table_memory = static_cast<uint64_t>(value) << 20;
         else  // a typo must not change the spill unseen
             console.warn(std::string("ALLEQ_TABLE_MEMORY=") + megabytes +

@@ -169,7 +169,8 @@ TEST(CommandLine, TableMemoryFromTheEnvironment) {
     } cases[] = {
         {"100", uint64_t{100} << 20, false}, {"0", 0, false},       {"", fallback, false},
         {"4G", fallback, true},             {"1.5", fallback, true}, {"-1", fallback, true},
-        {"99999999999", fallback, true},    {"abc", fallback, true},
+        {"3000000000", uint64_t{3000000000} << 20, false}, {"99999999999999999999", fallback, true},
+        {"abc", fallback, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
