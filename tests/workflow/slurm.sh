@@ -142,7 +142,7 @@ cat > held-alleq <<EOF
 # input's header and first lines, then nothing for 120 s, while its job is
 # cancelled. The second attempt notes the files of its folder first.
 case " \$* " in
-  *" output=results/regions/$victim/"*) ;;
+  *" output=it's results/regions/$victim/"*) ;;
   *) exec "$alleq" "\$@" ;;
 esac
 for word; do case \$word in input=*) input=\${word#input=} ;; output=*) output=\${word#output=} ;; esac; done
@@ -162,7 +162,8 @@ exec "$alleq" "\$@"
 EOF
 chmod +x held-alleq
 
-# --- The workflow through the profile; the cancel while it runs.
+# --- The workflow through the profile; the cancel while it runs. The
+# results' folder has an apostrophe, which once broke every submission.
 # Snakemake asks about its running jobs every 10 s, or every second under CI=true.
 mkdir project
 started=$(date +%s)
@@ -170,7 +171,7 @@ started=$(date +%s)
   cd project
   export CI=true
   exec timeout -k 10 400 snakemake -s "$root/workflow/Snakefile" --profile "$root/workflow/profiles/slurm" \
-    --config input=../cohort.vcf.gz alleq="$work/held-alleq" chunk_size=100000
+    --config input=../cohort.vcf.gz alleq="$work/held-alleq" chunk_size=100000 "outdir=it's results"
 ) >snakemake.log 2>&1 &
 snakemake_pid=$!
 
@@ -181,7 +182,7 @@ running() {  # the held job runs, or snakemake has ended
 bounded_wait 240 running && kill -0 "$snakemake_pid" 2>/dev/null \
   || { cat snakemake.log; fail "the held job of $victim never ran"; }
 held=$(cat marks/held/job)
-temporaries() { find "project/results/regions/$victim" -name '.*.alleq-*' | grep -q .; }
+temporaries() { find "project/it's results/regions/$victim" -name '.*.alleq-*' | grep -q .; }
 bounded_wait 30 temporaries || fail "alleq of the held job wrote no temporary file"
 scancel "$held"
 cancelled() { [ "$("$root/workflow/profiles/slurm/slurm-status.sh" "$held")" = failed ]; }
@@ -193,19 +194,19 @@ finished=$(date +%s)
 [ "$status" -eq 0 ] || { cat snakemake.log; fail "snakemake failed (exit status $status)"; }
 
 # --- What is left.
-check_gathered project/results
+check_gathered "project/it's results"
 grep -q "external: $held," snakemake.log && grep -q "Trying to restart job" snakemake.log \
   || { cat snakemake.log; fail "snakemake did not report and restart the cancelled job $held"; }
 [ -e marks/again/files ] || fail "$victim was not run again"
 [ ! -s marks/again/files ] || fail "the cancelled attempt left files: $(cat marks/again/files)"
-leftovers=$(find project/results -name '.*.alleq-*')
+leftovers=$(find "project/it's results" -name '.*.alleq-*')
 [ -z "$leftovers" ] || fail "temporary files left: $leftovers"
 
 # One log per submitted job, named after its region and step, in the run's log folder.
-runs=$(ls project/results/logs/slurm)
+runs=$(ls "project/it's results/logs/slurm")
 [ "$(wc -l <<<"$runs")" -eq 1 ] || fail "expected one run folder of logs, got: $runs"
 submitted=$(grep -c "with external jobid" snakemake.log)
-logs=$(ls "project/results/logs/slurm/$runs")
+logs=$(ls "project/it's results/logs/slurm/$runs")
 [ "$(wc -l <<<"$logs")" -eq "$submitted" ] || fail "$submitted jobs submitted, $(wc -l <<<"$logs") logs"
 badly_named=$(grep -v -E '^alleq\.(r[0-9]{5}\.)?[a-z_]+\.[0-9]+\.log$' <<<"$logs" || true)
 [ -z "$badly_named" ] || fail "logs not named alleq.<region>.<step>.<job id>.log: $badly_named"

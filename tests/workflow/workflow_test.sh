@@ -63,6 +63,11 @@ expect_line "../cohort.vcf is not bgzip-compressed: run 'bgzip -k ../cohort.vcf'
   "$(dry_run "$work/on-path:$PATH" input=../cohort.vcf)"
 expect_line "unindexed.vcf.gz needs a tabix (.tbi) or CSI (.csi) index: run 'tabix -p vcf unindexed.vcf.gz'" \
   "$(dry_run "$work/on-path:$PATH" input=unindexed.vcf.gz)"
+# Settings that are no number are named, not a traceback.
+expect_line "threads=two: a whole number of 1 or more is needed" \
+  "$(dry_run "$work/on-path:$PATH" input=../cohort.vcf.gz threads=two)"
+expect_line "chunk_size=-5: a whole number of 0 or more is needed" \
+  "$(dry_run "$work/on-path:$PATH" input=../cohort.vcf.gz chunk_size=-5)"
 
 # Chunks of 50 kb: 2 + 4 + 4, some of them empty.
 run_workflow chunked 50000

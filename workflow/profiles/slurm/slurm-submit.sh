@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Submits one Snakemake job script to Slurm and prints the Slurm job id.
-#   usage: slurm-submit.sh --log-dir DIR --rule RULE --threads N JOBSCRIPT
+#   usage: slurm-submit.sh [--log-dir DIR] --rule RULE --threads N JOBSCRIPT
+# DIR defaults to $ALLEQ_SLURM_LOGS, which the workflow sets to <outdir>/logs/slurm.
 # The job asks for the rule's threads and for the memory (mem_mb), time limit
 # (runtime, minutes), partition (slurm_partition) and account (slurm_account)
 # among the job's resources, read from the properties that Snakemake writes
@@ -12,7 +13,7 @@
 # stays a shell script: milliseconds, not an interpreter's start.
 set -euo pipefail
 
-log_dir=logs/slurm rule=job threads=1
+log_dir=${ALLEQ_SLURM_LOGS:-logs/slurm} rule=job threads=1
 while [ "$#" -gt 1 ]; do
   case $1 in
     --log-dir) log_dir=$2 ;;
