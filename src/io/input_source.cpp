@@ -230,9 +230,6 @@ private:
     std::string error_;
 };
 
-// BCF, compressed or not, from a file or a stream: the header, then each
-// record, as the VCF text htslib prints for them. With a CSI index beside a
-// BCF file, the records of one chromosome can be read alone.
 // The first position past an index's reach: 2^29 for a tabix index; for a
 // CSI index, from the bits of its smallest bin and its levels, in its first
 // bytes. A query from beyond it never returns (htslib spins on it), and no
@@ -260,6 +257,9 @@ hts_pos_t query_begin(int64_t start, const std::string& index_path) {
     return static_cast<hts_pos_t>(std::min(start - 1, index_reach(index_path) - 1));
 }
 
+// BCF, compressed or not, from a file or a stream: the header, then each
+// record, as the VCF text htslib prints for them. With a CSI index beside a
+// BCF file, the records of one chromosome can be read alone.
 class BcfSource : public ByteSource {
 public:
     BcfSource(std::string path, htsFile* file, bool regular) : path_(std::move(path)), file_(file), regular_(regular) {}
@@ -335,7 +335,7 @@ public:
             // With no record from the start on, the chromosome is read from
             // its beginning (the window skips its lines), as for an indexed
             // VCF: the run then knows that the chromosome is in the file.
-            if (first == -1 && start > 0) {
+            if (first == -1) {
                 if (iterator_) hts_itr_destroy(iterator_);
                 iterator_ = bcf_itr_queryi(index_, tid, 0, HTS_POS_MAX);
                 first = iterator_ ? bcf_itr_next(file_, iterator_, record_) : -1;

@@ -225,14 +225,16 @@ namespace {
 // output or a device such as /dev/null, whose folder may not be writable.
 std::string scratch_target(const std::string& output) {
     struct stat status {};
-    if (output != "-" && ::stat(output.c_str(), &status) != 0) return output;
-    // A name that leads to a file elsewhere (/dev/stdout sent to a file):
-    // beside that file, not in the folder of the name.
-    if (output != "-" && S_ISREG(status.st_mode)) {
-        char* real = ::realpath(output.c_str(), nullptr);
-        const std::string target = real ? real : output;
-        std::free(real);
-        return target;
+    if (output != "-") {
+        if (::stat(output.c_str(), &status) != 0) return output;
+        // A name that leads to a file elsewhere (/dev/stdout sent to a file):
+        // beside that file, not in the folder of the name.
+        if (S_ISREG(status.st_mode)) {
+            char* real = ::realpath(output.c_str(), nullptr);
+            const std::string target = real ? real : output;
+            std::free(real);
+            return target;
+        }
     }
     const char* folder = std::getenv("TMPDIR");
     return std::string(folder && *folder ? folder : "/tmp") + "/alleq-scratch";

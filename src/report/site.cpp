@@ -268,6 +268,9 @@ void Site::finish_populations() {
     refill(frequency_, populations * seen_alleles_, 0.0);
     refill(heterozygous_share_, populations * seen_alleles_, 0.0);
     refill(fixed_, populations, -1);
+    // The alleles each population carries serve the pairs of a site of
+    // more than two alleles only.
+    const bool carry = layout_->pairs && seen_alleles_ > 2;
     carried_.clear();
     carried_from_.assign(1, 0);
     for (size_t p = 0; p < populations; ++p) {
@@ -289,7 +292,7 @@ void Site::finish_populations() {
             frequency_[p * seen_alleles_ + a] = frequency;
             heterozygous_share_[p * seen_alleles_ + a] = het / static_cast<double>(n);
             if (hom == n) fixed_[p] = static_cast<int>(a);
-            if (frequency > 0) carried_.push_back(static_cast<uint32_t>(a));
+            if (carry && frequency > 0) carried_.push_back(static_cast<uint32_t>(a));
             squares += frequency * frequency;
         }
         population_used_[p] = 1;

@@ -83,7 +83,7 @@ void write_populations_tsv(const Cohort& cohort, OutputFile& out) {
 
 std::string pairs_warning(const Cohort& cohort) {
     const size_t count = cohort.population_names().size();
-    if (count < 2 || cohort.pairs_worked_out()) return "";
+    if (count <= kMaxPairPopulations) return "";
     return "Pairwise F_ST left out: " + std::to_string(count) + " populations, more than the " +
            std::to_string(kMaxPairPopulations) + " it is worked out for";
 }
