@@ -1,5 +1,7 @@
 // alleq: one program, eleven commands chosen by the first word.
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -9,22 +11,38 @@
 #include "io/process_guard.h"
 #include "run/console.h"
 
+namespace {
+
+// A help screen or the version is the whole job: when it could not be
+// written (a full disk), the run failed. A reader that has gone (`| head`)
+// took what it wanted.
+int shown(const Console& console) {
+    if (console.write_error() == 0 || console.write_error() == EPIPE) return 0;
+    Console error;
+    error.write_to(2);
+    error.raw(std::string(Program_name) + ": the text could not be written to standard output (" +
+              std::strerror(console.write_error()) + ")\n");
+    return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     guard_process();
     Console console;
     if (argc < 2) {
         main_help(console);
-        return 0;
+        return shown(console);
     }
 
     const std::string command_word = argv[1];
     if (command_word == "--help" || command_word == "-h" || command_word == "help") {
         main_help(console);
-        return 0;
+        return shown(console);
     }
     if (command_word == "--version" || command_word == "-V" || command_word == "version") {
         console.raw(std::string(Program_name) + " " + Program_version + "\n");
-        return 0;
+        return shown(console);
     }
 
     std::vector<std::string> words(argv + 2, argv + argc);
@@ -49,7 +67,7 @@ int main(int argc, char** argv) {
     if (!help && writes_to_standard_output(settings)) console.write_to(2);
     if (help) {
         show_command_help(*command, settings, console);
-        return 0;
+        return shown(console);
     }
 
     if (command) {

@@ -107,6 +107,18 @@ void enter_command(const Command& command, Settings settings, Console& console) 
             return;
         }
     }
+    // Standard input is read once: the second reader would find it used up.
+    const std::string* first_stdin = nullptr;
+    for (const InputCheck& check : command.inputs) {
+        const std::string& path = settings.*check.path;
+        if (path.empty() || !is_standard_input(path)) continue;
+        if (first_stdin) {
+            console.warn("Two input files would both read standard input: " + *first_stdin + " and " + path);
+            console.fail();
+            return;
+        }
+        first_stdin = &path;
+    }
     if (command.check && !command.check(settings, console)) {
         console.fail();
         return;

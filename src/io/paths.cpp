@@ -23,6 +23,13 @@ bool is_standard_output(const std::string& path) {
            named.st_ino == out.st_ino;
 }
 
+bool is_standard_input(const std::string& path) {
+    if (path == "-") return true;
+    struct stat named {}, in {};
+    return ::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && ::fstat(0, &in) == 0 &&
+           named.st_dev == in.st_dev && named.st_ino == in.st_ino;
+}
+
 bool same_file(const std::string& first, const std::string& second) {
     struct stat a {}, b {};
     return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&

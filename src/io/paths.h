@@ -13,6 +13,10 @@ bool is_stream(const std::string& path);
 // True when the path is "-" or names the file standard output writes into.
 bool is_standard_output(const std::string& path);
 
+// True when the path is "-" or names the stream standard input reads (a
+// regular file behind it can be opened again by its name).
+bool is_standard_input(const std::string& path);
+
 // True when both paths name one existing file (links and "./" included).
 bool same_file(const std::string& first, const std::string& second);
 

@@ -23,6 +23,7 @@ void Console::write_all(std::string_view bytes) {
             // A closed pipe or a full disk behind the console: the run goes
             // on without it.
             broken_ = true;
+            write_error_ = errno;
             return;
         }
         bytes.remove_prefix(static_cast<size_t>(written));

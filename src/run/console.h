@@ -50,6 +50,9 @@ public:
     }
     // Text written as it is, never silenced ("error", the unknown-command lines).
     void raw(std::string_view text);
+    // A write to the console failed (its errno, or 0). A run goes on without
+    // its console; a help screen or the version, whose text is the job, fails.
+    int write_error() const { return write_error_; }
 
     // Warnings are gathered and shown together (print_warnings).
     void warn(std::string text) { warnings_.push_back(std::move(text)); }
@@ -71,6 +74,7 @@ private:
     int fd_ = 1;
     bool quiet_ = false;
     bool broken_ = false;  // the console can no longer be written: dropped
+    int write_error_ = 0;
     int status_ = 0;
     std::vector<std::string> warnings_;
     std::chrono::steady_clock::time_point start_;

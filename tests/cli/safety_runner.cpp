@@ -160,6 +160,27 @@ TEST(OutputClash, TwoOutputsOnStandardOutputAreRefused) {
     }
 }
 
+// Standard input is read once: two inputs that would both read it are
+// refused before anything is read or written.
+TEST(OutputClash, TwoInputsOnStandardInputAreRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"evidence input=- reference=- output=out.vcf", "- and -"},
+        {"transcript input=/dev/stdin reference=reference.fa bed=- output=out.fas", "/dev/stdin and -"},
+        {"genepop input=- pop=/dev/stdin output=out.txt", "- and /dev/stdin"},
+    };
+    for (const auto& [words, names] : cases) {
+        SCOPED_TRACE(words);
+        WorkDir dir("two_on_standard_input");
+        const auto before = dir.snapshot();
+        const cli_test::Output run = cli_test::run_alleq(ALLEQ_BINARY, words_of(words), dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(cli_test::mask_elapsed(run.out),
+                  warnings_and_end({std::string("Two input files would both read standard input: ") + names}));
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(dir.snapshot(), before);
+    }
+}
+
 // transcript no longer writes a file per segment beside its output: a file
 // that such a name would have taken stays.
 TEST(OutputClash, TranscriptLeavesFilesNamedLikeSegmentsAlone) {
@@ -436,6 +457,31 @@ TEST(StandardStreams, ClosedOrBrokenConsoleChangesNoOutput) {
         EXPECT_EQ(read_file(dir.path() / name), read_file(dir.path() / "normal.vcf")) << name;
         EXPECT_EQ(read_file(dir.path() / (std::string(name) + ".log")), read_file(dir.path() / "normal.vcf.log"))
             << name;
+    }
+}
+
+// A help screen or the version is the whole job: a full disk behind
+// standard output fails it with a word on standard error; a reader that has
+// gone took what it wanted.
+TEST(StandardStreams, AHelpScreenThatCannotBeWrittenFails) {
+    WorkDir dir("help_full");
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{}, {"--help"}, {"--version"}, {"checkad", "--help"}}) {
+        SCOPED_TRACE(words.empty() ? "(no word)" : words[0]);
+        const cli_test::Output full = run_with(words, dir.path(), [] {
+            const int fd = open("/dev/full", O_WRONLY);
+            if (fd < 0 || dup2(fd, 1) < 0) _exit(125);
+        });
+        EXPECT_EQ(full.status, 1);
+        EXPECT_EQ(full.err, "alleq: the text could not be written to standard output (No space left on device)\n");
+        const cli_test::Output gone = run_with(words, dir.path(), [] {
+            int ends[2];
+            if (pipe(ends) != 0) _exit(125);
+            close(ends[0]);
+            dup2(ends[1], 1);
+        });
+        EXPECT_EQ(gone.status, 0);
+        EXPECT_EQ(gone.err, "");
     }
 }
 
