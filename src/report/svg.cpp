@@ -170,9 +170,10 @@ std::string bar_chart_svg(const BarChart& chart) {
             }
     double step = 1;
     double top = axis_top(high, 5, step);
-    if (whole && step < 1) {
-        step = 1;
-        top = std::max(1.0, std::ceil(high));
+    // Counts have whole ticks: 1 for steps below it, 2 for 2.5.
+    if (whole && step != std::floor(step)) {
+        step = std::max(1.0, std::floor(step));
+        top = std::max(1.0, std::ceil(high / step - 1e-9) * step);
     }
 
     std::string out;

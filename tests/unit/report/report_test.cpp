@@ -453,3 +453,31 @@ TEST(ReportFigures, LabelsStayReadable) {
 }
 
 }  // namespace
+
+// A count axis has whole ticks, also where a round step would be 2.5 or
+// below 1; a rate axis keeps its decimals.
+TEST(ReportFigures, CountAxesHaveWholeTicks) {
+    const struct {
+        std::vector<double> values;
+        std::vector<std::string> ticks;
+    } cases[] = {
+        {{3, 12}, {"0", "2", "4", "6", "8", "10", "12"}},
+        {{1, 2}, {"0", "1", "2"}},
+        {{0, 0}, {"0", "1"}},
+        {{0.25, 0.5}, {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5"}},
+    };
+    for (const auto& c : cases) {
+        report::BarChart chart;
+        chart.title = "t";
+        chart.categories = {"a", "b"};
+        chart.series.push_back({"s", "#000", c.values});
+        const std::string svg = report::bar_chart_svg(chart);
+        std::vector<std::string> ticks;
+        const std::string mark = "text-anchor=\"end\">";
+        for (size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at + 1)) {
+            const size_t text = at + mark.size();
+            ticks.push_back(svg.substr(text, svg.find('<', text) - text));
+        }
+        EXPECT_EQ(ticks, c.ticks);
+    }
+}
