@@ -5,6 +5,7 @@
 #     the same order;
 #   - the merged statistics report equals the single report;
 #   - after one region's output is deleted, a rerun recomputes that region only;
+#   - a second run into an outdir that another run is writing is refused;
 #   - run from a folder of the user's own, it takes paths from there and finds
 #     alleq by itself; a bad input gets an error that names the fix.
 # usage: workflow_test.sh ALLEQ_BINARY REPOSITORY_ROOT
@@ -84,6 +85,22 @@ run_workflow chunked 50000
 changed=$(find chunked/regions -type f -newermt '2000-01-02' | cut -d/ -f3 | sort -u)
 [ "$changed" = "$victim" ] || fail "rerun touched regions: $(echo $changed)"
 check_gathered chunked
+
+# One run at a time writes an outdir: a run leaves no lock behind, a lock of
+# a live run refuses a second, and one of a run that was killed is taken over.
+[ ! -e chunked/.alleq-workflow.lock ] || fail "a finished run left its lock"
+echo "$(hostname) $$" > chunked/.alleq-workflow.lock
+rm -r chunked/regions/"$victim"
+refused=$(snakemake -s "$root/workflow/Snakefile" --directory "$work" --cores 2 --quiet --rerun-triggers mtime \
+  --config input="$work/cohort.vcf.gz" alleq="$alleq" outdir=chunked chunk_size=50000 2>&1) \
+  && fail "a second run into a busy outdir was not refused"
+expect_line "outdir=chunked is being written by another run (process $$ on $(hostname)): give this run an outdir of its own, or remove chunked/.alleq-workflow.lock if no run is going on" "$refused"
+[ ! -e chunked/regions/"$victim" ] || fail "a refused run wrote a region"
+sleep 0 & gone=$!; wait "$gone"
+echo "$(hostname) $gone" > chunked/.alleq-workflow.lock
+run_workflow chunked 50000
+check_gathered chunked
+[ ! -e chunked/.alleq-workflow.lock ] || fail "a run that took over a lock left it"
 
 # Inputs the field makes, each gathered file against one clean run on the
 # whole file: NCBI-style chromosome names (with '|' and ';'), a record at POS
