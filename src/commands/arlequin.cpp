@@ -220,6 +220,7 @@ void check_arlequin(const Settings& settings, Console& console, OutputSet& outpu
     table.sample_names = names_for_format(table.sample_names, " \t", "a space or tab", blocks, console);
     const long unwritable = write_sample_blocks(output, table, names, blocks, shown, settings.v_threads);
     report_unwritable_genotypes(unwritable, "?", console);
+    report_calls_beyond_two_alleles(table, blocks, console);
     if (!outputs.commit()) return;
 
     console.say(2, "Printing ARP file ... done");

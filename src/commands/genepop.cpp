@@ -134,6 +134,7 @@ void check_genepop(const Settings& settings, Console& console, OutputSet& output
     const std::vector<GenepopGenotype> shown = genepop_genotypes(table.dictionary);
     const long unwritable = write_populations(output, table, blocks, shown, settings.v_threads);
     report_unwritable_genotypes(unwritable, "000", console);
+    report_calls_beyond_two_alleles(table, blocks, console);
     if (!outputs.commit()) return;
 
     console.say(2, "Printing genepop file ... done");

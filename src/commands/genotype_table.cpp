@@ -676,6 +676,28 @@ void report_unwritable_genotypes(long count, const std::string& written_as, Cons
                        " held unwritable allele codes, written as " + written_as);
 }
 
+void report_calls_beyond_two_alleles(const GenotypeTable& table, const std::vector<std::vector<size_t>>& blocks,
+                                     Console& console) {
+    std::vector<char> beyond(GenotypeDictionary::kFull + 1, 0);
+    bool any = false;
+    for (size_t code = 0; code < table.dictionary.size(); ++code)
+        if (split_alleles(table.dictionary.text(static_cast<uint16_t>(code)), "/|").count > 2) {
+            beyond[code] = 1;
+            any = true;
+        }
+    if (!any) return;
+    long count = 0;
+    for (const std::vector<size_t>& block : blocks) {
+        std::vector<long> calls(block.size(), 0);
+        table.genotypes.for_each_locus_of(block.data(), block.size(), calls.data(),
+                                          [&beyond](long& state, size_t, uint16_t code) { state += beyond[code]; });
+        for (long n : calls) count += n;
+    }
+    if (count > 0)
+        console.warn(std::to_string(count) + (count == 1 ? " call of more than two alleles was written as its first two"
+                                                         : " calls of more than two alleles were written as their first two"));
+}
+
 bool load_genotypes_for_writing(const std::string& command_word, const Settings& settings, GenotypeTable& table,
                                 Console& console, OutputFile* positions) {
     console.title(command_word);

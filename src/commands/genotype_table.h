@@ -459,3 +459,10 @@ inline size_t samples_per_piece(size_t bytes_per_sample) {
 // their format cannot show (those alleles are written as missing); nothing
 // when `count` is 0.
 void report_unwritable_genotypes(long count, const std::string& written_as, Console& console);
+
+// Calls of more than two alleles ("0/0/1/1", a polyploid call) among the
+// written samples' (`blocks`): the formats hold two alleles a call, and such
+// a call is written as its first two. One warning counts them. The table is
+// walked again only when its dictionary holds such a text.
+void report_calls_beyond_two_alleles(const GenotypeTable& table, const std::vector<std::vector<size_t>>& blocks,
+                                     Console& console);

@@ -66,9 +66,11 @@ std::vector<PedGenotype> ped_genotypes(const GenotypeDictionary& dictionary) {
     return result;
 }
 
-// A one-base allele column as its PED letter; "." (and an empty column) is N.
+// A one-base allele column as its PED letter. A missing ALT ("."), an empty
+// column and a deletion that spans the site ("*", no base a PED reader
+// knows) are all the missing letter N.
 char allele_letter(std::string_view column) {
-    if (column.empty() || column[0] == '.') return 'N';
+    if (column.empty() || column[0] == '.' || column[0] == '*') return 'N';
     return column[0];
 }
 
@@ -158,6 +160,7 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
     const long unwritable = engine::write_in_order<long>(pieces.size(), settings.v_threads, make,
                                                          [&ped](std::string_view text) { ped.write(text); });
     report_unwritable_genotypes(unwritable, "N", console);
+    report_calls_beyond_two_alleles(table, everyone, console);
     if (!outputs.commit()) return;
 
     console.say(2, "Printing PED/INFO file ... done");
