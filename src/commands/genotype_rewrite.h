@@ -176,7 +176,11 @@ void rewrite_variant(std::string_view line, int64_t pos, const Header& header, c
         const size_t entry_begin = scratch.size();
         scratch += samples.names[j];
         scratch += '\t';
-        scratch.append(call.column.data(), call.column.size());
+        // The last column of a Windows line end keeps its "\r" in the VCF,
+        // not in the log's line.
+        std::string_view column = call.column;
+        if (!column.empty() && column.back() == '\r') column.remove_suffix(1);
+        scratch.append(column.data(), column.size());
         scratch += '\t';
         scratch.append(call.first.data(), call.first.size());
         scratch += '/';
