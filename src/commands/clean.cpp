@@ -236,6 +236,9 @@ void check_clean_run(const Settings& settings, Console& console, OutputSet& outp
         rows = std::make_unique<ScratchFile>(files.statistics_path, console);
         if (!rows->ok()) return;
     }
+    // The population file feeds the report alone.
+    if (files.report.empty() && !settings.v_pop.empty())
+        console.warn("pop=" + settings.v_pop + " is read only for a report (report=); ignored");
     PopulationTable populations;
     if (!files.report.empty() && !settings.v_pop.empty()) {
         read_population_file(settings.v_pop, settings.v_threads, populations, console);

@@ -425,6 +425,9 @@ void check_statistics(const Settings& settings, Console& console, OutputSet& out
     console.start_pass("statistics");
 
     const bool with_report = report::wanted(settings.v_report);
+    // The population file feeds the report alone.
+    if (!with_report && !settings.v_pop.empty())
+        console.warn("pop=" + settings.v_pop + " is read only for a report (report=); ignored");
     PopulationTable populations;
     if (with_report && !settings.v_pop.empty()) {
         read_population_file(settings.v_pop, settings.v_threads, populations, console);
