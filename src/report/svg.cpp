@@ -110,10 +110,39 @@ std::string hsl(double hue, double saturation, double lightness) {
 
 }  // namespace
 
+namespace {
+
+// The length of the valid UTF-8 character at the start of `text`, or 0.
+size_t utf8_length(std::string_view text) {
+    const unsigned char lead = static_cast<unsigned char>(text[0]);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;       // no overlong form
+        else if (lead == 0xED) high = 0x9F;  // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        else if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    }
+    if (length == 0 || text.size() < length) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (i == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
 std::string escape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        const unsigned char byte = static_cast<unsigned char>(c);
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -121,9 +150,20 @@ std::string escape(std::string_view text) {
             case '"': out += "&quot;"; break;
             case '\'': out += "&#39;"; break;
             default:
-                // Control bytes have no place in a page.
-                if (static_cast<unsigned char>(c) < 0x20 && c != '\t') out += "\xEF\xBF\xBD";
-                else out += c;
+                if (byte < 0x80) {
+                    // Control bytes have no place in a page.
+                    if (byte < 0x20 && c != '\t') out += "\xEF\xBF\xBD";
+                    else out += c;
+                } else if (const size_t length = utf8_length(text.substr(at))) {
+                    out.append(text, at, length);
+                    at += length - 1;
+                } else if (byte >= 0xA0) {
+                    // Not UTF-8: a name from a Latin-1 file, shown as it meant.
+                    out += static_cast<char>(0xC0 | byte >> 6);
+                    out += static_cast<char>(0x80 | (byte & 0x3F));
+                } else {
+                    out += "\xEF\xBF\xBD";
+                }
         }
     }
     return out;

@@ -10,7 +10,8 @@
 
 namespace report {
 
-// Text made safe for HTML and SVG.
+// Text made safe for HTML and SVG, as UTF-8: a byte that starts no UTF-8
+// character is read as Latin-1 (older files' names), a control byte as U+FFFD.
 std::string escape(std::string_view text);
 
 // A number with `decimals` digits after the point; "–" when not finite.

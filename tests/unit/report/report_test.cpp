@@ -481,3 +481,17 @@ TEST(ReportFigures, CountAxesHaveWholeTicks) {
         EXPECT_EQ(ticks, c.ticks);
     }
 }
+
+// The page is UTF-8: UTF-8 names stay as they are, a name from a Latin-1
+// file shows its letters, and control bytes or broken sequences show U+FFFD.
+TEST(ReportFigures, NamesAreWrittenAsUtf8) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"S\xC3\xA9" "2 <&>", "S\xC3\xA9" "2 &lt;&amp;&gt;"},
+        {"S\xE9" "2", "S\xC3\xA9" "2"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xE2\x82", "\xC3\xA2\xEF\xBF\xBD"},
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xEF\xBF\xBD"},
+        {"a\x01" "b\tc", "a\xEF\xBF\xBD" "b\tc"},
+    };
+    for (const auto& [name, shown] : cases) EXPECT_EQ(report::escape(name), shown) << name;
+}
