@@ -86,9 +86,12 @@ bool OutputSet::create() {
 }
 
 bool OutputSet::create(Output& output) {
-    if (output.path == "-") {
-        // Standard output: written as it goes, never compressed.
-        const int fd = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    const int named = output.path == "-" ? 1 : descriptor_named(output.path);
+    if (named >= 0) {
+        // Standard output (or the descriptor a name such as /dev/stdout stands
+        // for, also when it leads to a file: other text may share that file):
+        // written as it goes, never compressed.
+        const int fd = ::fcntl(named, F_DUPFD_CLOEXEC, 3);
         if (fd < 0) {
             output.file->fail("created", errno);
             return false;
@@ -225,10 +228,10 @@ namespace {
 // output or a device such as /dev/null, whose folder may not be writable.
 std::string scratch_target(const std::string& output) {
     struct stat status {};
-    if (output != "-") {
+    if (output != "-" && descriptor_named(output) < 0) {
         if (::stat(output.c_str(), &status) != 0) return output;
-        // A name that leads to a file elsewhere (/dev/stdout sent to a file):
-        // beside that file, not in the folder of the name.
+        // A name that leads to a file elsewhere (a link): beside that file,
+        // not in the folder of the name.
         if (S_ISREG(status.st_mode)) {
             char* real = ::realpath(output.c_str(), nullptr);
             const std::string target = real ? real : output;

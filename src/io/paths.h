@@ -6,8 +6,15 @@
 // True when the path names anything the file system knows (a directory too).
 bool file_exists(const std::string& path);
 
-// True when the path is "-" (standard input) or names a pipe, a device or
-// a socket: a stream, with no name to give the files made from it.
+// The descriptor a name stands for by its spelling (/dev/stdin, /dev/stdout,
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N), or -1. Such a name leads to
+// whatever the descriptor is open on, a regular file included: it is read or
+// written there as a stream, never named after or replaced.
+int descriptor_named(const std::string& path);
+
+// True when the path is "-" (standard input), a descriptor's name, or names
+// a pipe, a device or a socket: a stream, with no name to give the files
+// made from it.
 bool is_stream(const std::string& path);
 
 // True when the path is "-" or names the file standard output writes into.

@@ -460,6 +460,33 @@ TEST(StandardStreams, ClosedOrBrokenConsoleChangesNoOutput) {
     }
 }
 
+// /dev/stdout, /dev/fd/1 and /proc/self/fd/1 stand for standard output
+// whatever it is open on: sent to a file that holds other text, the output
+// is written after that text (not renamed over it), and side files are
+// named after the input, as for output=-, not beside /dev.
+TEST(StandardStreams, DescriptorNamesAreWrittenAsStandardOutput) {
+    WorkDir dir("descriptor_names");
+    const cli_test::Output piped =
+        cli_test::run_alleq(ALLEQ_BINARY, {"checkad", "input=calls.vcf", "output=-", "--no-version"}, dir.path());
+    ASSERT_EQ(piped.status, 0);
+    const std::string log = read_file(dir.path() / "calls.ad.vcf.log");
+    for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        fs::remove(dir.path() / "calls.ad.vcf.log");
+        std::ofstream(dir.path() / "shared.txt") << "older\n";
+        const fs::path shared = dir.path() / "shared.txt";
+        const cli_test::Output run =
+            run_with({"checkad", "input=calls.vcf", "output=" + name, "--no-version"}, dir.path(), [&shared] {
+                const int fd = open(shared.c_str(), O_WRONLY | O_APPEND);
+                if (fd < 0 || dup2(fd, 1) < 0) _exit(125);
+            });
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(read_file(shared), "older\n" + piped.out);
+        EXPECT_EQ(read_file(dir.path() / "calls.ad.vcf.log"), log);
+        EXPECT_TRUE(dir.hidden().empty());
+    }
+}
+
 // A help screen or the version is the whole job: a full disk behind
 // standard output fails it with a word on standard error; a reader that has
 // gone took what it wanted.
