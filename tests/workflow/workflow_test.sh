@@ -69,6 +69,10 @@ expect_line "threads=two: a whole number of 1 or more is needed" \
   "$(dry_run "$work/on-path:$PATH" input=../cohort.vcf.gz threads=two)"
 expect_line "chunk_size=-5: a whole number of 0 or more is needed" \
   "$(dry_run "$work/on-path:$PATH" input=../cohort.vcf.gz chunk_size=-5)"
+expect_line "input is empty: name the bgzip-compressed, indexed VCF to clean" "$(dry_run "$work/on-path:$PATH" input=)"
+# YAML reads these as numbers: an outdir of digits, a chunk size in exponent form.
+expect_line "$work/on-path/alleq ${clean/dry\//2024/}" \
+  "$(dry_run "$work/on-path:$PATH" input=../cohort.vcf.gz outdir=2024 chunk_size=0e0 | sed 's/ QD=.*//')"
 
 # Chunks of 50 kb: 2 + 4 + 4, some of them empty.
 run_workflow chunked 50000
