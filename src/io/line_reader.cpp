@@ -297,7 +297,9 @@ void report_absent_chromosome(const LineReader& reader, const std::string& chrom
     // What the file holds: its index says it best, then its header, then its lines.
     std::vector<std::string> names = indexed_chromosomes(path);
     if (names.empty()) names = reader.contigs();
-    if (names.empty()) names = sightings.others;
+    // A header may declare fewer chromosomes than its lines hold.
+    for (const std::string& seen : sightings.others)
+        if (std::find(names.begin(), names.end(), seen) == names.end()) names.push_back(seen);
     names.erase(std::remove(names.begin(), names.end(), chromosome), names.end());
     std::string text = "chromosome " + chromosome + " is not in " + path;
     for (size_t i = 0; i < names.size() && i < 5; ++i) text += (i == 0 ? ", which has " : ", ") + names[i];
