@@ -234,21 +234,40 @@ private:
 // CSI index, from the bits of its smallest bin and its levels, in its first
 // bytes. A query from beyond it never returns (htslib spins on it), and no
 // record lies there: the file could not have been indexed.
-int64_t index_reach(const std::string& index_path) {
-    constexpr int64_t kTabixReach = int64_t{1} << 29;
+// A CSI index's bins: the smallest bin's bits and the levels above it
+// (those of a tabix index when the file is none, or cannot be read).
+struct IndexShape {
+    int32_t min_shift = 14;
+    int32_t depth = 5;
+};
+
+IndexShape index_shape(const std::string& index_path) {
+    IndexShape shape;
     BGZF* file = bgzf_open(index_path.c_str(), "r");
-    if (!file) return kTabixReach;
+    if (!file) return shape;
     char head[12];
     const bool csi = bgzf_read(file, head, sizeof head) == static_cast<ssize_t>(sizeof head) &&
                      std::memcmp(head, "CSI\1", 4) == 0;
     bgzf_close(file);
-    if (!csi) return kTabixReach;
-    int32_t min_shift = 0;
-    int32_t depth = 0;
-    std::memcpy(&min_shift, head + 4, 4);
-    std::memcpy(&depth, head + 8, 4);
-    const int64_t bits = static_cast<int64_t>(min_shift) + 3 * static_cast<int64_t>(depth);
-    return bits > 0 && bits < 63 ? int64_t{1} << bits : kTabixReach;
+    if (!csi) return shape;
+    std::memcpy(&shape.min_shift, head + 4, 4);
+    std::memcpy(&shape.depth, head + 8, 4);
+    return shape;
+}
+
+int64_t index_reach(const std::string& index_path) {
+    const IndexShape shape = index_shape(index_path);
+    const int64_t bits = static_cast<int64_t>(shape.min_shift) + 3 * static_cast<int64_t>(shape.depth);
+    return bits > 0 && bits < 63 ? int64_t{1} << bits : int64_t{1} << 29;
+}
+
+// Bins no indexer makes (a damaged header): htslib's queries loop forever
+// over them, so such an index is not used and the file is read whole.
+// Indexers make bins of 2^4 bp and more, and 8 levels reach 2^28 times
+// further, past any chromosome.
+bool index_shape_usable(const std::string& index_path) {
+    const IndexShape shape = index_shape(index_path);
+    return shape.min_shift >= 4 && shape.min_shift <= 31 && shape.depth >= 1 && shape.depth <= 8;
 }
 
 // A query's first position (0-based) for a window from `start` (1-based):
@@ -312,6 +331,7 @@ public:
 
     bool restrict_to(const std::string& chromosome, int64_t start) override {
         if (!regular_ || taken_ > 0 || file_->format.compression != bgzf) return false;
+        if (!index_shape_usable(path_ + ".csi")) return false;
         index_ = bcf_index_load3(path_.c_str(), nullptr, HTS_IDX_SILENT_FAIL);
         if (!index_) return false;
         const int64_t after_header = bgzf_tell(file_->fp.bgzf);
@@ -507,7 +527,7 @@ std::optional<IndexedRange> find_indexed_range(const std::string& path, const st
             break;
         }
     }
-    if (!handle.index || !laid_out_for_vcf(handle.index->conf)) return std::nullopt;
+    if (!handle.index || !laid_out_for_vcf(handle.index->conf) || !index_shape_usable(found_path)) return std::nullopt;
     tbx_t* index = handle.index;
 
     IndexedRange range;
