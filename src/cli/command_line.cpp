@@ -297,8 +297,9 @@ Settings read_command_line(const std::vector<std::string>& words, const Command*
             value <= (int64_t{1} << 43))
             settings.table_memory = static_cast<uint64_t>(value) << 20;
         else  // a typo must not change the spill unseen
-            console.warn(std::string("ALLEQ_TABLE_MEMORY=") + megabytes +
-                         " is not a number of megabytes; the default is used");
+            settings.table_memory_warning = std::string("ALLEQ_TABLE_MEMORY=") + megabytes +
+                                            " is not a whole number of megabytes up to 8796093022208 (2^43);"
+                                            " the default is used";
     }
     for (const std::string& word : words) {
         size_t value_at = 0;

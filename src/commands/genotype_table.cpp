@@ -703,6 +703,7 @@ bool load_genotypes_for_writing(const std::string& command_word, const Settings&
     console.title(command_word);
     console.say(2, "Loading data ...", Line::Open);
 
+    if (!settings.table_memory_warning.empty()) console.warn(settings.table_memory_warning);
     table.genotypes.spill_beside(settings.v_output, console, settings.table_memory);
     read_genotype_table_by_position(settings, table, console, positions);
     table.malformed.report(console);

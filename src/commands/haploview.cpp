@@ -79,6 +79,7 @@ void check_haploview(const Settings& settings, Console& console, OutputSet& outp
     console.say(2, "Loading data ...", Line::Open);
 
     GenotypeTable table;
+    if (!settings.table_memory_warning.empty()) console.warn(settings.table_memory_warning);
     table.genotypes.spill_beside(settings.v_output, console, settings.table_memory);
     // The marker file, one line per kept site, is written while the input is read.
     LocusHooks hooks;

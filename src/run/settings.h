@@ -97,4 +97,7 @@ struct Settings {
     std::string v_report;                   // report=
     // Not an option: the words after the command word, as given (the report names them).
     std::vector<std::string> command_line;
+    // Not an option: why ALLEQ_TABLE_MEMORY was not used (empty when it was,
+    // or is unset); shown by the commands that keep the table.
+    std::string table_memory_warning;
 };

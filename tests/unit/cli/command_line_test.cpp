@@ -171,15 +171,18 @@ TEST(CommandLine, TableMemoryFromTheEnvironment) {
         {"4G", fallback, true},             {"1.5", fallback, true}, {"-1", fallback, true},
         {"3000000000", uint64_t{3000000000} << 20, false}, {"99999999999999999999", fallback, true},
         {"abc", fallback, true},
+        {"8796093022208", uint64_t{8796093022208} << 20, false}, {"8796093022209", fallback, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         setenv("ALLEQ_TABLE_MEMORY", c.text, 1);
         Console console;
-        EXPECT_EQ(read_command_line({}, nullptr, console).table_memory, c.bytes);
-        const std::vector<std::string> expected = {std::string("ALLEQ_TABLE_MEMORY=") + c.text +
-                                                   " is not a number of megabytes; the default is used"};
-        EXPECT_EQ(console.warnings(), c.warned ? expected : std::vector<std::string>());
+        const Settings settings = read_command_line({}, nullptr, console);
+        EXPECT_EQ(settings.table_memory, c.bytes);
+        EXPECT_EQ(settings.table_memory_warning,
+                  c.warned ? std::string("ALLEQ_TABLE_MEMORY=") + c.text +
+                                 " is not a whole number of megabytes up to 8796093022208 (2^43); the default is used"
+                           : "");
     }
     unsetenv("ALLEQ_TABLE_MEMORY");
 }
