@@ -76,7 +76,13 @@ constexpr size_t kFixedRoom = sizeof(FixedGenotype::first);
 long write_sample_blocks(OutputFile& output, const GenotypeTable& table, const std::vector<std::string>& names,
                          const std::vector<std::vector<size_t>>& blocks, const std::vector<ArpGenotype>& shown,
                          int threads) {
-    const size_t full = shown.size() - 1;
+    // Codes index shown as they are: kFull comes only once the dictionary
+    // is full, and is then its size, shown's last entry.
+    static_assert(GenotypeDictionary::kFull == GenotypeDictionary::kCapacity, "kFull follows the last code");
+    // Whether any genotype the table holds is unwritable: the last entry is
+    // one only when the dictionary is full.
+    bool any_unwritable = shown.size() - 1 == GenotypeDictionary::kFull;
+    for (size_t code = 0; code + 1 < shown.size(); ++code) any_unwritable = any_unwritable || shown[code].unwritable;
     size_t widest = 0;
     for (const ArpGenotype& genotype : shown) widest = std::max({widest, genotype.first.size(), genotype.second.size()});
     const bool fixed = widest <= kFixedRoom;
@@ -132,12 +138,21 @@ long write_sample_blocks(OutputFile& output, const GenotypeTable& table, const s
             line.second = text.data() + line.second_at + indent;
             line.unwritable = 0;
         }
-        if (fixed) {
+        if (fixed && !any_unwritable) {
             const FixedGenotype* const genotypes = fixed_shown.data();
             table.genotypes.for_each_locus_of(columns, count, lines.data(),
-                                              [genotypes, full](Lines& line, size_t, uint16_t code) {
-                                                  const FixedGenotype& genotype =
-                                                      genotypes[code == GenotypeDictionary::kFull ? full : code];
+                                              [genotypes](Lines& line, size_t, uint16_t code) {
+                                                  const FixedGenotype& genotype = genotypes[code];
+                                                  std::memcpy(line.first, genotype.first, kFixedRoom);
+                                                  line.first += genotype.first_size;
+                                                  std::memcpy(line.second, genotype.second, kFixedRoom);
+                                                  line.second += genotype.second_size;
+                                              });
+        } else if (fixed) {
+            const FixedGenotype* const genotypes = fixed_shown.data();
+            table.genotypes.for_each_locus_of(columns, count, lines.data(),
+                                              [genotypes](Lines& line, size_t, uint16_t code) {
+                                                  const FixedGenotype& genotype = genotypes[code];
                                                   std::memcpy(line.first, genotype.first, kFixedRoom);
                                                   line.first += genotype.first_size;
                                                   std::memcpy(line.second, genotype.second, kFixedRoom);
@@ -147,9 +162,8 @@ long write_sample_blocks(OutputFile& output, const GenotypeTable& table, const s
         } else {
             const ArpGenotype* const genotypes = shown.data();
             table.genotypes.for_each_locus_of(columns, count, lines.data(),
-                                              [genotypes, full](Lines& line, size_t, uint16_t code) {
-                                                  const ArpGenotype& genotype =
-                                                      genotypes[code == GenotypeDictionary::kFull ? full : code];
+                                              [genotypes](Lines& line, size_t, uint16_t code) {
+                                                  const ArpGenotype& genotype = genotypes[code];
                                                   std::memcpy(line.first, genotype.first.data(), genotype.first.size());
                                                   line.first += genotype.first.size();
                                                   std::memcpy(line.second, genotype.second.data(), genotype.second.size());

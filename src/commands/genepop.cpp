@@ -2,6 +2,7 @@
 // (allele number + 1, 000 for missing), one "pop" block in all or one per
 // population of a population file. Reads its inputs as arlequin does.
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -74,7 +75,16 @@ std::vector<GenepopGenotype> genepop_genotypes(const GenotypeDictionary& diction
 long write_populations(OutputFile& output, const GenotypeTable& table,
                        const std::vector<std::vector<size_t>>& populations,
                        const std::vector<GenepopGenotype>& shown, int threads) {
-    const size_t full = shown.size() - 1;
+    // A code in the table is the dictionary's, or kFull once the dictionary
+    // is full, and then kFull is its size: shown's last entry, which stands
+    // for it. Codes index shown as they are.
+    static_assert(GenotypeDictionary::kFull == GenotypeDictionary::kCapacity, "kFull follows the last code");
+    std::vector<uint64_t> eight_bytes(shown.size());
+    for (size_t code = 0; code < shown.size(); ++code) std::memcpy(&eight_bytes[code], shown[code].text, 7);
+    // Whether any genotype the table holds is unwritable: the last entry is
+    // one only when the dictionary is full.
+    bool any_unwritable = shown.size() - 1 == GenotypeDictionary::kFull;
+    for (size_t code = 0; code + 1 < shown.size(); ++code) any_unwritable = any_unwritable || shown[code].unwritable;
     const std::vector<SamplePiece> pieces = line_pieces(populations, 7, table.genotypes);
     auto make = [&](size_t index, engine::PieceText& text, long& unwritable) {
         const SamplePiece& piece = pieces[index];
@@ -92,17 +102,32 @@ long write_populations(OutputFile& output, const GenotypeTable& table,
         };
         std::vector<Line> lines(count);
         for (size_t j = 0; j < count; ++j) lines[j] = {starts[j], 0};
-        const GenepopGenotype* const genotypes = shown.data();
-        table.genotypes.for_each_locus_of(
-            columns, count, lines.data(),
-            [genotypes, full](Line& line, size_t, uint16_t code) {
-                const GenepopGenotype& genotype = genotypes[code == GenotypeDictionary::kFull ? full : code];
-                std::memcpy(line.end, genotype.text, 7);
-                line.end += 7;
-                line.unwritable += genotype.unwritable;
-            },
-            piece.range);
-        for (const Line& line : lines) unwritable += line.unwritable;
+        // Each genotype is one 8-byte copy whose last byte the next one
+        // overwrites; the byte after a line's last genotype is put back below.
+        const uint64_t* const texts = eight_bytes.data();
+        if (any_unwritable) {
+            const GenepopGenotype* const genotypes = shown.data();
+            table.genotypes.for_each_locus_of(
+                columns, count, lines.data(),
+                [genotypes, texts](Line& line, size_t, uint16_t code) {
+                    std::memcpy(line.end, &texts[code], 8);
+                    line.end += 7;
+                    line.unwritable += genotypes[code].unwritable;
+                },
+                piece.range);
+        } else {
+            table.genotypes.for_each_locus_of(
+                columns, count, lines.data(),
+                [texts](Line& line, size_t, uint16_t code) {
+                    std::memcpy(line.end, &texts[code], 8);
+                    line.end += 7;
+                },
+                piece.range);
+        }
+        for (const Line& line : lines) {
+            if (piece.line_closes) *line.end = '\n';
+            unwritable += line.unwritable;
+        }
     };
     return engine::write_in_order<long>(pieces.size(), threads, make,
                                         [&output](std::string_view text) { output.write(text); });

@@ -78,7 +78,7 @@ void ChunkPacker::start(size_t samples, std::vector<GenotypeChunk>* out) {
     if (samples_ != samples || tile_.empty()) {
         samples_ = samples;
         tile_.assign(GenotypeChunk::kLoci * samples + 1, 0);
-        local_tile_.assign(GenotypeChunk::kLoci * samples + 1, 0);
+        words_.assign(kWordsPerSample * samples, 0);
     }
     if (seen_.empty()) {
         seen_.assign(size_t{1} << 16, 0);
@@ -90,13 +90,19 @@ void ChunkPacker::pack() {
     GenotypeChunk chunk;
     chunk.loci = pending_;
     pending_ = 0;
-    // Each locus's table, and every genotype's place in it.
+    // Locus by locus: its table, and each sample's place in it, which joins
+    // the bits of that sample's loci so far at the same offset for every
+    // sample (a locus's width is the same for all). Each 32 bits done go
+    // to the sample's row of `words_`.
+    acc_.assign(samples_, 0);
     size_t bits_per_sample = 0;
+    unsigned held = 0;  // bits in each acc_ entry
+    size_t word = 0;    // the next word of each sample's row
     for (size_t i = 0; i < chunk.loci; ++i) {
         const uint32_t stamp = ++locus_stamp_;
         chunk.table_at[i] = static_cast<uint32_t>(chunk.table.size());
         const uint16_t* codes = tile_.data() + i * samples_;
-        uint16_t* places = local_tile_.data() + i * samples_;
+        uint64_t* acc = acc_.data();
         size_t distinct = 0;
         for (size_t s = 0; s < samples_; ++s) {
             const uint16_t code = codes[s];
@@ -105,44 +111,38 @@ void ChunkPacker::pack() {
                 local_of_[code] = static_cast<uint16_t>(distinct++);
                 chunk.table.push_back(code);
             }
-            places[s] = local_of_[code];
+            acc[s] |= static_cast<uint64_t>(local_of_[code]) << held;
         }
-        chunk.width[i] = static_cast<uint8_t>(width_for(distinct));
-        bits_per_sample += chunk.width[i];
+        const unsigned width = width_for(distinct);
+        chunk.width[i] = static_cast<uint8_t>(width);
+        bits_per_sample += width;
+        held += width;
+        if (held >= 32) {
+            for (size_t s = 0; s < samples_; ++s) {
+                words_[s * kWordsPerSample + word] = static_cast<uint32_t>(acc[s]);
+                acc[s] >>= 32;
+            }
+            held -= 32;
+            ++word;
+        }
     }
+    if (held > 0)
+        for (size_t s = 0; s < samples_; ++s) words_[s * kWordsPerSample + word] = static_cast<uint32_t>(acc_[s]);
     if (locus_stamp_ > 0xF0000000u) {  // start the stamps over long before they wrap
         std::fill(seen_.begin(), seen_.end(), 0);
         locus_stamp_ = 0;
     }
     // Sample by sample, the bits of its genotypes, locus after locus, in
     // whole bytes: a chunk of a few loci (the end of a stretch) wastes less
-    // than a byte a sample. Words are written and read across a sample's
-    // end (the next sample's bits are written after, the last sample's run
-    // into the slack of four bytes).
+    // than a byte a sample. Readers read words across a sample's end, the
+    // last sample's into the slack of four bytes.
     chunk.bytes_per_sample = (bits_per_sample + 7) / 8;
     chunk.size = chunk.bytes_per_sample * samples_ + 4;
     chunk.data.reset(new uint8_t[chunk.size]);
-    std::memset(chunk.data.get(), 0, chunk.size);
-    for (size_t s = 0; s < samples_; ++s) {
-        uint8_t* bytes = chunk.data.get() + s * chunk.bytes_per_sample;
-        uint64_t bits = 0;
-        unsigned held = 0;
-        for (size_t i = 0; i < chunk.loci; ++i) {
-            bits |= static_cast<uint64_t>(local_tile_[i * samples_ + s]) << held;
-            held += chunk.width[i];
-            if (held >= 32) {
-                const uint32_t word = static_cast<uint32_t>(bits);
-                std::memcpy(bytes, &word, 4);
-                bytes += 4;
-                bits >>= 32;
-                held -= 32;
-            }
-        }
-        if (held > 0) {
-            const uint32_t word = static_cast<uint32_t>(bits);
-            std::memcpy(bytes, &word, 4);
-        }
-    }
+    for (size_t s = 0; s < samples_; ++s)
+        std::memcpy(chunk.data.get() + s * chunk.bytes_per_sample, words_.data() + s * kWordsPerSample,
+                    chunk.bytes_per_sample);
+    std::memset(chunk.data.get() + chunk.size - 4, 0, 4);
     chunk.table.shrink_to_fit();
     chunk.bytes = chunk.data.get();
     out_->push_back(std::move(chunk));

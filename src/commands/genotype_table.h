@@ -161,8 +161,12 @@ private:
     size_t samples_ = 0;
     size_t pending_ = 0;  // loci in the tile
     std::vector<GenotypeChunk>* out_ = nullptr;
+    // A sample's bits in a chunk: at most 64 loci of 16 bits.
+    static constexpr size_t kWordsPerSample = GenotypeChunk::kLoci * 16 / 32;
+
     std::vector<uint16_t> tile_;
-    std::vector<uint16_t> local_tile_;  // each tile genotype's place in its locus's table
+    std::vector<uint64_t> acc_;    // per sample: its bits not yet in a word
+    std::vector<uint32_t> words_;  // per sample, kWordsPerSample words of its bits
     std::vector<uint32_t> seen_;        // per code: the locus that last met it
     std::vector<uint16_t> local_of_;    // per code: its place in that locus's table
     uint32_t locus_stamp_ = 0;
@@ -425,8 +429,8 @@ std::vector<SamplePiece> line_pieces(const std::vector<std::vector<size_t>>& gro
 // Lays out in `text` the lines of a piece from line_pieces, one a sample:
 // head(j) writes line j's head where the piece starts its lines, then come
 // `bytes_per_locus` a locus of the piece's range, not yet written, and the
-// line end where the piece ends its lines. Returns where each line's
-// genotypes go.
+// line end where the piece ends its lines, and room for 8 bytes past the
+// last. Returns where each line's genotypes go.
 template <class Head>
 std::vector<char*> lay_out_lines(const SamplePiece& piece, size_t bytes_per_locus, engine::PieceText& text,
                                  const Head& head) {
@@ -439,6 +443,7 @@ std::vector<char*> lay_out_lines(const SamplePiece& piece, size_t bytes_per_locu
         text.extend(room);
         if (piece.line_closes) text.push_back('\n');
     }
+    text.reserve(text.size() + 8);  // a writer may copy 8 bytes where 7 are left
     std::vector<char*> starts(piece.count);
     for (size_t j = 0; j < piece.count; ++j) starts[j] = text.data() + at[j];
     return starts;

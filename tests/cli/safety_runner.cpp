@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -428,6 +429,53 @@ TEST(LongLines, MadeInStretchesComeOutWhole) {
             EXPECT_TRUE(whole[i] == head + body + body + body) << "line " << i;
         }
         EXPECT_EQ(long_lines, c.long_lines);
+    }
+}
+
+// More distinct genotype texts than the dictionary numbers (65,535): those
+// past it are written as missing and counted in the warning, the others as
+// their alleles. Allele codes with leading zeros ("007/01") give 260 x 260
+// texts, all of them writable.
+TEST(FullDictionary, TextsPastItAreWrittenAsMissingAndCounted) {
+    WorkDir dir("full_dictionary");
+    const size_t kCodes = 65535;
+    std::vector<std::string> alleles;  // "0" x zeros, then a digit
+    for (size_t zeros = 0; zeros < 26; ++zeros)
+        for (char digit = '0'; digit <= '9'; ++digit) alleles.push_back(std::string(zeros, '0') + digit);
+    std::string vcf = "##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tS1\n";
+    std::string positions, genepop_line, first_line, second_line;
+    size_t locus = 0;
+    for (const std::string& first : alleles)
+        for (const std::string& second : alleles) {
+            const std::string pos = std::to_string(locus + 1);
+            vcf += "1\t" + pos + "\t.\tA\tC\t.\tPASS\t.\tGT\t" + first + "/" + second + "\n";
+            positions += pos + "\n";
+            const bool coded = locus++ < kCodes;
+            char text[16];
+            std::snprintf(text, sizeof text, " %03d%03d", coded ? first.back() - '0' + 1 : 0,
+                          coded ? second.back() - '0' + 1 : 0);
+            genepop_line += text;
+            first_line += coded ? " " + first : " ?";
+            second_line += coded ? " " + second : " ?";
+        }
+    std::ofstream(dir.path() / "full.vcf") << vcf;
+    const std::string warning = std::to_string(locus - kCodes) + " genotypes held unwritable allele codes, written as ";
+    for (const char* threads : {"threads=1", "threads=2"}) {
+        SCOPED_TRACE(threads);
+        const cli_test::Output genepop = cli_test::run_alleq(
+            ALLEQ_BINARY, {"genepop", "input=full.vcf", "output=full.txt", threads}, dir.path());
+        EXPECT_EQ(genepop.status, 0);
+        EXPECT_NE(genepop.out.find(warning + "000"), std::string::npos);
+        EXPECT_TRUE(read_file(dir.path() / "full.txt") == "Title\n" + positions + "pop\nS1, " + genepop_line + "\n");
+        const cli_test::Output arlequin = cli_test::run_alleq(
+            ALLEQ_BINARY, {"arlequin", "input=full.vcf", "output=full.arp", threads}, dir.path());
+        EXPECT_EQ(arlequin.status, 0);
+        EXPECT_NE(arlequin.out.find(warning + "?"), std::string::npos);
+        EXPECT_TRUE(read_file(dir.path() / "full.arp") ==
+                    "[Profile]\nTitle = \"full.vcf\"\nNbSamples = 1\nDataType = STANDARD\nGenotypicData = 1\n"
+                    "LocusSeparator = WHITESPACE\nMissingData = \"?\"\nGameticPhase = 0\nRecessiveData = 0\n\n"
+                    "[Data]\n[[Samples]]\nSampleName = \"full.vcf\"\nSampleSize = 1\nSampleData = {\nS1  1 " +
+                        first_line + "\n" + std::string(11, ' ') + second_line + "\n}\n");
     }
 }
 
