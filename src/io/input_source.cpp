@@ -28,14 +28,18 @@ void silence_htslib() {
     (void)silenced;
 }
 
-// Text holds no control bytes but tab, line feed, vertical tab, form feed and
-// carriage return; other compressors' output always does early on.
+// Text holds no NUL byte, and few other control bytes (but tab, line feed,
+// vertical tab, form feed and carriage return): other compressors' output
+// holds both early on, about one byte in ten. A VCF may carry a stray one
+// (an escape in a description, a DEL in a name) and is still read.
 bool looks_like_text(const char* data, size_t size) {
+    size_t control = 0;
     for (size_t i = 0; i < size; ++i) {
         unsigned char c = static_cast<unsigned char>(data[i]);
-        if ((c < 0x20 && (c < '\t' || c > '\r')) || c == 0x7f) return false;
+        if (c == 0) return false;
+        if ((c < 0x20 && (c < '\t' || c > '\r')) || c == 0x7f) ++control;
     }
-    return true;
+    return control * 32 <= size;
 }
 
 // "-" is standard input.

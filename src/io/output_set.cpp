@@ -305,6 +305,19 @@ const char* ScratchFile::map() {
     return static_cast<const char*>(at);
 }
 
+namespace {
+
+// Whether standard output writes into the regular file `input` names (for
+// "-", the one standard input reads).
+bool standard_output_is(const std::string& input) {
+    struct stat named {}, out {};
+    if (::fstat(1, &out) != 0 || !S_ISREG(out.st_mode)) return false;
+    if (input == "-" ? ::fstat(0, &named) != 0 : ::stat(input.c_str(), &named) != 0) return false;
+    return named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
+
+}  // namespace
+
 bool outputs_are_clear(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
                        Console& console) {
     bool clear = true;
@@ -313,12 +326,14 @@ bool outputs_are_clear(const std::vector<std::string>& outputs, const std::vecto
         // Standard output carries one output only, however it is named
         // ("-", /dev/stdout, or the file it is redirected to).
         const bool to_standard_output = is_standard_output(outputs[i]);
-        if (!stream) {
-            for (const std::string& input : inputs) {
-                if (input.empty() || input == "-" || !same_file(outputs[i], input)) continue;
-                console.warn("The output file " + outputs[i] + " is one of the input files (" + input + ")");
-                clear = false;
-            }
+        for (const std::string& input : inputs) {
+            // Standard output sent into a file the run reads (`>> x.vcf`)
+            // would grow it while it is read.
+            const bool one_file = stream ? !input.empty() && standard_output_is(input)
+                                         : !input.empty() && input != "-" && same_file(outputs[i], input);
+            if (!one_file) continue;
+            console.warn("The output file " + outputs[i] + " is one of the input files (" + input + ")");
+            clear = false;
         }
         for (size_t j = 0; j < i; ++j) {
             const bool one_file =

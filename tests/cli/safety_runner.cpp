@@ -161,6 +161,32 @@ TEST(OutputClash, TwoOutputsOnStandardOutputAreRefused) {
     }
 }
 
+// Standard output sent into a file the run reads (`>> calls.vcf`, or the
+// file behind standard input) would grow it while it is read: refused
+// before anything is read, the file as it was.
+TEST(OutputClash, StandardOutputIntoAnInputIsRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"filter input=calls.vcf output=-", "calls.vcf"},
+        {"checkad input=calls.vcf output=out.vcf log=-", "calls.vcf"},
+        {"filter input=- output=-", "-"},
+    };
+    for (const auto& [words, input] : cases) {
+        SCOPED_TRACE(words);
+        WorkDir dir("standard_output_into_input");
+        const fs::path calls = dir.path() / "calls.vcf";
+        const std::string before = read_file(calls);
+        const cli_test::Output run = cli_test::run_alleq(ALLEQ_BINARY, words_of(words), dir.path(), "", [&calls] {
+            const int in = open(calls.c_str(), O_RDONLY);
+            const int out = open(calls.c_str(), O_WRONLY | O_APPEND);
+            if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(125);
+        });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(cli_test::mask_elapsed(run.err),
+                  warnings_and_end({std::string("The output file - is one of the input files (") + input + ")"}));
+        EXPECT_EQ(read_file(calls), before);
+    }
+}
+
 // Standard input is read once: two inputs that would both read it are
 // refused before anything is read or written.
 TEST(OutputClash, TwoInputsOnStandardInputAreRefused) {

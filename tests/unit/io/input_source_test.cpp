@@ -178,6 +178,14 @@ TEST_F(CompressedInput, ContentThatIsNotTextIsNotAVcf) {
     // Compressed content is looked at once decompressed.
     write_compressed(temp_path("zipped_binary.vcf.gz"), std::string("ab\0c\nd", 6), "wg");
     EXPECT_EQ(read_all(temp_path("zipped_binary.vcf.gz")).error, "not a VCF");
+    // A stray control byte (an escape in a header line, a DEL in a sample
+    // name) leaves a VCF a VCF.
+    const std::string stray = "##fileformat=VCFv4.2\n##note=\x1b[1mbold\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO"
+                              "\tFORMAT\tS\x7f" "1\nchr1\t5\t.\tA\tG\t.\t.\t.\tGT\t0/1\n";
+    write_bytes(temp_path("stray.vcf"), stray);
+    const ReadResult read = read_all(temp_path("stray.vcf"));
+    EXPECT_FALSE(read.failed) << read.error;
+    EXPECT_EQ(read.lines.size(), 4u);
 }
 
 // ---- Index jumps -------------------------------------------------------
