@@ -265,10 +265,10 @@ int64_t index_reach(const std::string& index_path) {
     return bits > 0 && bits < 63 ? int64_t{1} << bits : int64_t{1} << 29;
 }
 
-// Bins no indexer makes (a damaged header): htslib's queries loop forever
-// over them, so such an index is not used and the file is read whole.
-// Indexers make bins of 2^4 bp and more, and 8 levels reach 2^28 times
-// further, past any chromosome.
+// Bins below 2^4 bp (a damaged header) make htslib's queries loop forever,
+// and more than 8 levels (a damaged header, or bins far too small for the
+// chromosomes: -m 4 on a human genome) make each query take minutes: such
+// an index is set aside and the file read whole.
 bool index_shape_usable(const std::string& index_path) {
     const IndexShape shape = index_shape(index_path);
     return shape.min_shift >= 4 && shape.min_shift <= 31 && shape.depth >= 1 && shape.depth <= 8;
@@ -577,6 +577,15 @@ std::optional<IndexedRange> find_indexed_range(const std::string& path, const st
     else range.begin = IndexedRange::Begin::Seek;
     range.offset = offset;
     return range;
+}
+
+std::string index_set_aside(const std::string& path) {
+    const std::string index_path = path + ".csi";
+    struct stat status {};
+    if (::stat((path + ".tbi").c_str(), &status) == 0 || ::stat(index_path.c_str(), &status) != 0 ||
+        !S_ISREG(status.st_mode) || older_than(index_path, path) || index_shape_usable(index_path))
+        return "";
+    return index_path;
 }
 
 std::vector<std::string> indexed_chromosomes(const std::string& path) {

@@ -45,6 +45,10 @@ struct IndexedRange {
 // knowing no record of the chromosome): the reader then scans.
 std::optional<IndexedRange> find_indexed_range(const std::string& path, const std::string& chromosome, int64_t start);
 
+// PATH.csi when it is the index a jump would take (no PATH.tbi, not older
+// than the file) and its bins are set aside (index_shape_usable); else "".
+std::string index_set_aside(const std::string& path);
+
 // The chromosomes an index beside `path` (.tbi or .csi, not older than the
 // file) knows, in its order, at most six; none without a usable index.
 std::vector<std::string> indexed_chromosomes(const std::string& path);

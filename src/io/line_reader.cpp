@@ -79,6 +79,8 @@ bool LineReader::open(const std::string& path, int threads, const RegionWindow* 
             index_path_ = range->index_path;
         }
     }
+    // An index whose bins are set aside: said, as one that does not fit.
+    if (jump && !jump->chromosome().empty() && phase_ == Phase::Scan) index_misfit_ = index_set_aside(path);
     return true;
 }
 

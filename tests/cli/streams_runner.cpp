@@ -623,16 +623,24 @@ TEST(Bcf, GivesWhatItsVcfTextGives) {
         EXPECT_EQ(read_file(dir.path() / "zero.vcf.gz.out"), read_file(dir.path() / "zero.text.vcf.out")) << window;
     }
     // A CSI index whose header was damaged (bins of 2^0 bp, no level; htslib
-    // loops forever over such bins) is not used: the file is read whole.
+    // loops forever over such bins) is set aside, as one that does not fit:
+    // the file is read whole.
     const std::string damage = "cd '" + dir.path().string() +
                                "' && tabix -C -p vcf zero.vcf.gz && rm zero.vcf.gz.tbi"
                                " && for index in zero.bcf.csi zero.vcf.gz.csi; do zcat $index > raw"
                                " && printf '\\0\\0\\0\\0\\0\\0\\0\\0' | dd of=raw bs=1 seek=4 conv=notrunc 2>/dev/null"
                                " && bgzip -c raw > $index; done";
     ASSERT_EQ(std::system(damage.c_str()), 0);
-    for (const char* input : {"zero.text.vcf", "zero.bcf", "zero.vcf.gz"})
-        ASSERT_EQ(run(words_of(std::string("filter chr=2 output=") + input + ".out input=" + input), dir.path()).status,
-                  0) << input;
+    for (const char* input : {"zero.text.vcf", "zero.bcf", "zero.vcf.gz"}) {
+        const cli_test::Output read =
+            run(words_of(std::string("filter chr=2 output=") + input + ".out input=" + input), dir.path());
+        ASSERT_EQ(read.status, 0) << input;
+        const bool indexed = std::string(input) != "zero.text.vcf";
+        EXPECT_EQ(read.out.find(std::string("The index ") + input + ".csi does not fit " + input +
+                                "; the file was read whole") != std::string::npos,
+                  indexed)
+            << input;
+    }
     EXPECT_EQ(read_file(dir.path() / "zero.bcf.out"), read_file(dir.path() / "zero.text.vcf.out"));
     EXPECT_EQ(read_file(dir.path() / "zero.vcf.gz.out"), read_file(dir.path() / "zero.text.vcf.out"));
 }
