@@ -236,6 +236,11 @@ void check_clean_run(const Settings& settings, Console& console, OutputSet& outp
         rows = std::make_unique<ScratchFile>(files.statistics_path, console);
         if (!rows->ok()) return;
     }
+    // Files for steps that steps= leaves out are named for nothing.
+    if (!has(chosen, kStatistics) && report::wanted(settings.v_report))
+        console.warn("report=" + settings.v_report + " is written by the statistics step, which steps= leaves out; ignored");
+    if (!has(chosen, kEvidence) && !settings.v_reference.empty())
+        console.warn("reference=" + settings.v_reference + " is read by the evidence step, which steps= leaves out; ignored");
     // The population file feeds the report alone.
     if (files.report.empty() && !settings.v_pop.empty())
         console.warn("pop=" + settings.v_pop + " is read only for a report (report=); ignored");
