@@ -91,7 +91,8 @@ changed=$(find chunked/regions -type f -newermt '2000-01-02' | cut -d/ -f3 | sor
 check_gathered chunked
 
 # One run at a time writes an outdir: a run leaves no lock behind, a lock of
-# a live run refuses a second, and one of a run that was killed is taken over.
+# a live run refuses a second, and one of a run that was killed (or an empty
+# one) is taken over.
 [ ! -e chunked/.alleq-workflow.lock ] || fail "a finished run left its lock"
 echo "$(hostname) $$" > chunked/.alleq-workflow.lock
 rm -r chunked/regions/"$victim"
@@ -105,6 +106,10 @@ echo "$(hostname) $gone" > chunked/.alleq-workflow.lock
 run_workflow chunked 50000
 check_gathered chunked
 [ ! -e chunked/.alleq-workflow.lock ] || fail "a run that took over a lock left it"
+: > chunked/.alleq-workflow.lock  # not what a run writes: taken over too
+run_workflow chunked 50000
+[ ! -e chunked/.alleq-workflow.lock ] || fail "a run that took over an empty lock left it"
+[ -z "$(ls -A chunked | grep alleq-workflow)" ] || fail "a run left a lock's draft"
 
 # Inputs the field makes, each gathered file against one clean run on the
 # whole file: NCBI-style chromosome names (with '|' and ';'), a record at POS
