@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "commands/commands.h"
@@ -76,13 +77,8 @@ constexpr size_t kFixedRoom = sizeof(FixedGenotype::first);
 long write_sample_blocks(OutputFile& output, const GenotypeTable& table, const std::vector<std::string>& names,
                          const std::vector<std::vector<size_t>>& blocks, const std::vector<ArpGenotype>& shown,
                          int threads) {
-    // Codes index shown as they are: kFull comes only once the dictionary
-    // is full, and is then its size, shown's last entry.
-    static_assert(GenotypeDictionary::kFull == GenotypeDictionary::kCapacity, "kFull follows the last code");
-    // Whether any genotype the table holds is unwritable: the last entry is
-    // one only when the dictionary is full.
-    bool any_unwritable = shown.size() - 1 == GenotypeDictionary::kFull;
-    for (size_t code = 0; code + 1 < shown.size(); ++code) any_unwritable = any_unwritable || shown[code].unwritable;
+    // The tally of unwritable genotypes is left out of the walk when none can be.
+    const bool tallied = any_unwritable(shown);
     size_t widest = 0;
     for (const ArpGenotype& genotype : shown) widest = std::max({widest, genotype.first.size(), genotype.second.size()});
     const bool fixed = widest <= kFixedRoom;
@@ -138,7 +134,7 @@ long write_sample_blocks(OutputFile& output, const GenotypeTable& table, const s
             line.second = text.data() + line.second_at + indent;
             line.unwritable = 0;
         }
-        if (fixed && !any_unwritable) {
+        const auto walk_fixed = [&](auto tally) {
             const FixedGenotype* const genotypes = fixed_shown.data();
             table.genotypes.for_each_locus_of(columns, count, lines.data(),
                                               [genotypes](Lines& line, size_t, uint16_t code) {
@@ -147,18 +143,14 @@ long write_sample_blocks(OutputFile& output, const GenotypeTable& table, const s
                                                   line.first += genotype.first_size;
                                                   std::memcpy(line.second, genotype.second, kFixedRoom);
                                                   line.second += genotype.second_size;
+                                                  if constexpr (decltype(tally)::value)
+                                                      line.unwritable += genotype.unwritable;
                                               });
+        };
+        if (fixed && tallied) {
+            walk_fixed(std::true_type{});
         } else if (fixed) {
-            const FixedGenotype* const genotypes = fixed_shown.data();
-            table.genotypes.for_each_locus_of(columns, count, lines.data(),
-                                              [genotypes](Lines& line, size_t, uint16_t code) {
-                                                  const FixedGenotype& genotype = genotypes[code];
-                                                  std::memcpy(line.first, genotype.first, kFixedRoom);
-                                                  line.first += genotype.first_size;
-                                                  std::memcpy(line.second, genotype.second, kFixedRoom);
-                                                  line.second += genotype.second_size;
-                                                  line.unwritable += genotype.unwritable;
-                                              });
+            walk_fixed(std::false_type{});
         } else {
             const ArpGenotype* const genotypes = shown.data();
             table.genotypes.for_each_locus_of(columns, count, lines.data(),

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "commands/commands.h"
@@ -75,16 +76,10 @@ std::vector<GenepopGenotype> genepop_genotypes(const GenotypeDictionary& diction
 long write_populations(OutputFile& output, const GenotypeTable& table,
                        const std::vector<std::vector<size_t>>& populations,
                        const std::vector<GenepopGenotype>& shown, int threads) {
-    // A code in the table is the dictionary's, or kFull once the dictionary
-    // is full, and then kFull is its size: shown's last entry, which stands
-    // for it. Codes index shown as they are.
-    static_assert(GenotypeDictionary::kFull == GenotypeDictionary::kCapacity, "kFull follows the last code");
     std::vector<uint64_t> eight_bytes(shown.size());
     for (size_t code = 0; code < shown.size(); ++code) std::memcpy(&eight_bytes[code], shown[code].text, 7);
-    // Whether any genotype the table holds is unwritable: the last entry is
-    // one only when the dictionary is full.
-    bool any_unwritable = shown.size() - 1 == GenotypeDictionary::kFull;
-    for (size_t code = 0; code + 1 < shown.size(); ++code) any_unwritable = any_unwritable || shown[code].unwritable;
+    // The tally of unwritable genotypes is left out of the walk when none can be.
+    const bool tallied = any_unwritable(shown);
     const std::vector<SamplePiece> pieces = line_pieces(populations, 7, table.genotypes);
     auto make = [&](size_t index, engine::PieceText& text, long& unwritable) {
         const SamplePiece& piece = pieces[index];
@@ -105,25 +100,19 @@ long write_populations(OutputFile& output, const GenotypeTable& table,
         // Each genotype is one 8-byte copy whose last byte the next one
         // overwrites; the byte after a line's last genotype is put back below.
         const uint64_t* const texts = eight_bytes.data();
-        if (any_unwritable) {
-            const GenepopGenotype* const genotypes = shown.data();
+        const GenepopGenotype* const genotypes = shown.data();
+        const auto walk = [&](auto tally) {
             table.genotypes.for_each_locus_of(
                 columns, count, lines.data(),
                 [genotypes, texts](Line& line, size_t, uint16_t code) {
                     std::memcpy(line.end, &texts[code], 8);
                     line.end += 7;
-                    line.unwritable += genotypes[code].unwritable;
+                    if constexpr (decltype(tally)::value) line.unwritable += genotypes[code].unwritable;
                 },
                 piece.range);
-        } else {
-            table.genotypes.for_each_locus_of(
-                columns, count, lines.data(),
-                [texts](Line& line, size_t, uint16_t code) {
-                    std::memcpy(line.end, &texts[code], 8);
-                    line.end += 7;
-                },
-                piece.range);
-        }
+        };
+        if (tallied) walk(std::true_type{});
+        else walk(std::false_type{});
         for (const Line& line : lines) {
             if (piece.line_closes) *line.end = '\n';
             unwritable += line.unwritable;

@@ -465,6 +465,20 @@ inline size_t samples_per_piece(size_t bytes_per_sample) {
 // when `count` is 0.
 void report_unwritable_genotypes(long count, const std::string& written_as, Console& console);
 
+// Whether a code of the table may stand for a genotype its format cannot
+// write (`shown`: per code, what it is written as, with its `unwritable`):
+// a text of the dictionary, or the last entry, which stands for every text
+// past a full dictionary. The codes index `shown` as they are: kFull comes
+// only once the dictionary is full, and is then its size.
+template <class Shown>
+bool any_unwritable(const std::vector<Shown>& shown) {
+    static_assert(GenotypeDictionary::kFull == GenotypeDictionary::kCapacity, "kFull follows the last code");
+    if (shown.size() - 1 == GenotypeDictionary::kFull) return true;
+    for (size_t code = 0; code + 1 < shown.size(); ++code)
+        if (shown[code].unwritable) return true;
+    return false;
+}
+
 // Calls of more than two alleles ("0/0/1/1", a polyploid call) among the
 // written samples' (`blocks`): the formats hold two alleles a call, and such
 // a call is written as its first two. One warning counts them. The table is

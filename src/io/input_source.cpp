@@ -234,10 +234,6 @@ private:
     std::string error_;
 };
 
-// The first position past an index's reach: 2^29 for a tabix index; for a
-// CSI index, from the bits of its smallest bin and its levels, in its first
-// bytes. A query from beyond it never returns (htslib spins on it), and no
-// record lies there: the file could not have been indexed.
 // A CSI index's bins: the smallest bin's bits and the levels above it
 // (those of a tabix index when the file is none, or cannot be read).
 struct IndexShape {
@@ -259,6 +255,10 @@ IndexShape index_shape(const std::string& index_path) {
     return shape;
 }
 
+// The first position past an index's reach: 2^29 for a tabix index; for a
+// CSI index, from the bits of its smallest bin and its levels. A query from
+// beyond it never returns (htslib spins on it), and no record lies there:
+// the file could not have been indexed.
 int64_t index_reach(const std::string& index_path) {
     const IndexShape shape = index_shape(index_path);
     const int64_t bits = static_cast<int64_t>(shape.min_shift) + 3 * static_cast<int64_t>(shape.depth);
